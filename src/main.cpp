@@ -1,0 +1,65 @@
+// grade-report: prints the entry dialogue and the grade table of five students.
+#include "report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kRuleWidth = 60;
+// The newline comes first: after a finished line it leaves an empty line above the dashes, and
+// after the column header it is what finishes that line.
+constexpr std::string_view kRule = "\n------------------------------------------------------------";
+static_assert(kRule.size() == 1 + kRuleWidth &&
+              kRule.find_first_not_of('-', 1) == std::string_view::npos);
+
+// 학번	이름	국어	영어	수학	합계	평균	학점
+constexpr std::string_view kColumnHeader = "\xC7\xD0\xB9\xF8\t\xC0\xCC\xB8\xA7\t\xB1\xB9\xBE\xEE\t"
+                                           "\xBF\xB5\xBE\xEE\t\xBC\xF6\xC7\xD0\t\xC7\xD5\xB0\xE8\t"
+                                           "\xC6\xF2\xB1\xD5\t\xC7\xD0\xC1\xA1";
+
+constexpr const char *kProgramName = "grade-report";
+
+void writeRuleLine()
+{
+    std::cout << kRule << std::endl;
+}
+
+// A failed write or flush leaves std::cout failed, which skips every later write, so one look
+// after the last flush sees a failure anywhere in the run.
+bool outputFailed()
+{
+    return std::cout.fail() || std::ferror(stdout) != 0;
+}
+
+void diagnoseWriteError(int cause)
+{
+    std::fprintf(stderr, "%s: write error%s%s\n", kProgramName, cause != 0 ? ": " : "",
+                 cause != 0 ? std::strerror(cause) : "");
+}
+
+} // namespace
+
+int main()
+{
+    // Value-initialised although every field that is read gets stored first: structPrn takes a
+    // copy of the whole record, and copying indeterminate values is undefined.
+    report record{};
+
+    structInput(&record);
+    writeRuleLine();
+    std::cout << kColumnHeader;
+    writeRuleLine();
+    structPrn(record);
+    writeRuleLine();
+
+    if (outputFailed()) {
+        diagnoseWriteError(errno);
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,34 @@
+// The one record of a run, and the two routines that fill it and print it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t kStudents = 5;
+inline constexpr std::size_t kNameSize = 8; // seven characters and the NUL that ends them
+inline constexpr std::size_t kColumns = 7;
+
+// Columns of a score row. Columns 1 and 5 stand under the name and total titles of the table;
+// the names live in `name` and the total is never kept, so nothing stores or reads them.
+inline constexpr std::size_t kNumberColumn = 0;
+inline constexpr std::size_t kKoreanColumn = 2;
+inline constexpr std::size_t kEnglishColumn = 3;
+inline constexpr std::size_t kMathColumn = 4;
+inline constexpr std::size_t kAverageColumn = 6;
+
+struct report {
+    std::array<std::array<char, kNameSize>, kStudents> name;
+    // One letter per student in the record's shape; the printed mark is worked out afresh and
+    // never kept here.
+    std::array<char, kStudents> grade;
+    std::array<std::array<std::int32_t, kColumns>, kStudents> score;
+};
+
+// Fills in the number, name and three scores of every student, answering the entry dialogue's
+// prompts itself. Nothing else of the record is touched.
+void structInput(report *record);
+
+// Writes one table row per student. The averages it works out go into its own copy, never into
+// the caller's record.
+void structPrn(report record);

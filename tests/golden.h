@@ -1,0 +1,12 @@
+// The transcript of a run, written by hand from the program's tables of prompts, values and rows.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline std::string goldenTranscript()
+{
+    std::ifstream file(GOLDEN_TRANSCRIPT, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
