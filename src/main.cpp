@@ -22,7 +22,7 @@ constexpr std::string_view kColumnHeader = "\xC7\xD0\xB9\xF8\t\xC0\xCC\xB8\xA7\t
                                            "\xBF\xB5\xBE\xEE\t\xBC\xF6\xC7\xD0\t\xC7\xD5\xB0\xE8\t"
                                            "\xC6\xF2\xB1\xD5\t\xC7\xD0\xC1\xA1";
 
-constexpr const char *kProgramName = "grade-report";
+constexpr const char* kProgramName = "grade-report";
 
 void writeRuleLine()
 {

@@ -20,22 +20,23 @@ constexpr std::string_view kMathPrompt =
 constexpr std::int32_t kFirstNumber = 2000;
 constexpr std::int32_t kFirstScore = 50;
 constexpr std::int32_t kScoreStep = 10;
-constexpr const char *kNameFormat = "TEST%d";
+constexpr const char* kNameFormat = "TEST%d";
 
-std::string_view nameOf(const std::array<char, kNameSize> &name)
+// A name ends at its NUL byte, and never past its entry.
+std::string_view nameOf(const Name& name)
 {
-    return {name.data(),
-            static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
+    const auto end = std::find(name.begin(), name.end(), '\0');
+    return {name.data(), static_cast<std::size_t>(end - name.begin())};
 }
 
-void enterNumber(std::string_view prompt, std::int32_t &field, std::int32_t value)
+void enterNumber(std::string_view prompt, std::int32_t& field, std::int32_t value)
 {
     std::cout << prompt;
     field = value;
     std::cout << field << std::endl;
 }
 
-void enterName(std::array<char, kNameSize> &name, int position)
+void enterName(Name& name, int position)
 {
     std::cout << kNamePrompt;
     std::snprintf(name.data(), name.size(), kNameFormat, position);
@@ -55,7 +56,7 @@ constexpr std::string_view kBelowAllBands = "E ";
 
 std::string_view markFor(std::int32_t average)
 {
-    for (const Band &band : kBands) {
+    for (const Band& band : kBands) {
         if (average >= band.lowestAverage) {
             return band.mark;
         }
@@ -65,12 +66,12 @@ std::string_view markFor(std::int32_t average)
 
 } // namespace
 
-void structInput(report *record)
+void structInput(report* record)
 {
     for (std::size_t i = 0; i < kStudents; ++i) {
         const auto position = static_cast<std::int32_t>(i);
         const std::int32_t score = kFirstScore + kScoreStep * position;
-        auto &row = record->score[i];
+        auto& row = record->score[i];
         enterNumber(kNumberPrompt, row[kNumberColumn], kFirstNumber + position);
         enterName(record->name[i], position);
         enterNumber(kKoreanPrompt, row[kKoreanColumn], score);
@@ -82,7 +83,7 @@ void structInput(report *record)
 void structPrn(report record)
 {
     for (std::size_t i = 0; i < kStudents; ++i) {
-        auto &row = record.score[i];
+        auto& row = record.score[i];
         const std::int32_t total = row[kKoreanColumn] + row[kEnglishColumn] + row[kMathColumn];
         row[kAverageColumn] = total / kSubjects;
         std::cout << row[kNumberColumn] << kTab << nameOf(record.name[i]) << kTab

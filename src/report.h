@@ -17,17 +17,20 @@ inline constexpr std::size_t kEnglishColumn = 3;
 inline constexpr std::size_t kMathColumn = 4;
 inline constexpr std::size_t kAverageColumn = 6;
 
+using Name = std::array<char, kNameSize>;
+using ScoreRow = std::array<std::int32_t, kColumns>;
+
 struct report {
-    std::array<std::array<char, kNameSize>, kStudents> name;
+    std::array<Name, kStudents> name;
     // One letter per student in the record's shape; the printed mark is worked out afresh and
     // never kept here.
     std::array<char, kStudents> grade;
-    std::array<std::array<std::int32_t, kColumns>, kStudents> score;
+    std::array<ScoreRow, kStudents> score;
 };
 
 // Fills in the number, name and three scores of every student, answering the entry dialogue's
 // prompts itself. Nothing else of the record is touched.
-void structInput(report *record);
+void structInput(report* record);
 
 // Writes one table row per student. The averages it works out go into its own copy, never into
 // the caller's record.

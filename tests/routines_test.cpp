@@ -14,7 +14,7 @@
 #include <vector>
 
 // The caller's record can only change through structInput's pointer: structPrn gets a copy.
-static_assert(std::is_same_v<decltype(structInput), void(report *)>);
+static_assert(std::is_same_v<decltype(structInput), void(report*)>);
 static_assert(std::is_same_v<decltype(structPrn), void(report)>);
 
 namespace {
@@ -33,7 +33,7 @@ protected:
         }
         return traits_type::not_eof(c);
     }
-    std::streamsize xsputn(const char *s, std::streamsize n) override
+    std::streamsize xsputn(const char* s, std::streamsize n) override
     {
         text.append(s, static_cast<std::size_t>(n));
         return n;
@@ -52,10 +52,10 @@ protected:
     RecordingBuffer out;
 
 private:
-    std::streambuf *saved_ = std::cout.rdbuf(&out);
+    std::streambuf* saved_ = std::cout.rdbuf(&out);
 };
 
-std::vector<std::size_t> lineEnds(const std::string &text)
+std::vector<std::size_t> lineEnds(const std::string& text)
 {
     std::vector<std::size_t> ends;
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
@@ -64,7 +64,7 @@ std::vector<std::size_t> lineEnds(const std::string &text)
     return ends;
 }
 
-std::vector<std::string> fieldsOf(const std::string &line)
+std::vector<std::string> fieldsOf(const std::string& line)
 {
     std::vector<std::string> fields;
     std::istringstream in(line);
@@ -74,7 +74,7 @@ std::vector<std::string> fieldsOf(const std::string &line)
     return fields;
 }
 
-std::string firstLine(const std::string &text)
+std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
 }
@@ -96,7 +96,7 @@ std::int32_t patternCell()
 }
 
 // Five students alike: number 1000 + i, the given name and the given three scores.
-report recordOf(const char *name, std::int32_t korean, std::int32_t english, std::int32_t math)
+report recordOf(const char* name, std::int32_t korean, std::int32_t english, std::int32_t math)
 {
     report record{};
     for (std::size_t i = 0; i < kStudents; ++i) {
@@ -193,7 +193,7 @@ TEST_F(StructPrn, WritesTheFiveRowsOfTheFilledRecordAndFlushesEach)
     report record{};
     {
         RecordingBuffer dialogue;
-        std::streambuf *table = std::cout.rdbuf(&dialogue);
+        std::streambuf* table = std::cout.rdbuf(&dialogue);
         structInput(&record);
         std::cout.rdbuf(table);
     }
@@ -210,17 +210,17 @@ TEST_F(StructPrn, WritesTheFiveRowsOfTheFilledRecordAndFlushesEach)
 
 struct MarkCase {
     std::int32_t korean, english, math;
-    const char *total;
-    const char *average;
-    const char *mark;
+    const char* total;
+    const char* average;
+    const char* mark;
 };
 
-void PrintTo(const MarkCase &c, std::ostream *os)
+void PrintTo(const MarkCase& c, std::ostream* os)
 {
     *os << c.korean << " + " << c.english << " + " << c.math;
 }
 
-std::string totalName(const ::testing::TestParamInfo<MarkCase> &param)
+std::string totalName(const ::testing::TestParamInfo<MarkCase>& param)
 {
     const std::string total = param.param.total;
     return "Total" + (total[0] == '-' ? "Minus" + total.substr(1) : total);
@@ -230,7 +230,7 @@ class StructPrnMarks : public CapturedOutput, public ::testing::WithParamInterfa
 
 TEST_P(StructPrnMarks, WorksOutTotalAverageAndMark)
 {
-    const MarkCase &c = GetParam();
+    const MarkCase& c = GetParam();
     structPrn(recordOf("TEST0", c.korean, c.english, c.math));
 
     const std::vector<std::string> fields = fieldsOf(firstLine(out.text));

@@ -24,7 +24,7 @@ std::string bytes(std::initializer_list<unsigned char> list)
     return {list.begin(), list.end()};
 }
 
-std::string readFile(const std::string &path)
+std::string readFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -53,7 +53,7 @@ struct Outcome {
 
 // Runs a bash command line in which "$PROG" is the program, with the command's standard output
 // and error caught in files; redirections inside the command line take precedence.
-Outcome run(const std::string &commandLine)
+Outcome run(const std::string& commandLine)
 {
     const std::string dir = ::testing::TempDir();
     const std::string out = dir + "grade-report.out";
@@ -73,11 +73,11 @@ Outcome run(const std::string &commandLine)
 }
 
 struct Start {
-    const char *how;
-    const char *commandLine;
+    const char* how;
+    const char* commandLine;
 };
 
-void PrintTo(const Start &start, std::ostream *os)
+void PrintTo(const Start& start, std::ostream* os)
 {
     *os << start.commandLine;
 }
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
         Start{"ToATerminal",
               R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)"}),
-    [](const ::testing::TestParamInfo<Start> &param) { return std::string(param.param.how); });
+    [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 std::string writeError(int cause)
 {
@@ -170,8 +170,10 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
         GTEST_SKIP() << "strace is not installed";
     }
     const std::string trace = ::testing::TempDir() + "grade-report.trace";
-    const Outcome r =
-        run("strace -qq -e trace=write -e signal=none -xx -s 4096 -o '" + trace + R"(' "$PROG")");
+    // The leak checker of a sanitized build cannot work under a tracer.
+    const Outcome r = run("ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=write -e signal=none "
+                          "-xx -s 4096 -o '" +
+                          trace + R"(' "$PROG")");
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<std::size_t> sizes;
