@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Cross-builds grade-report as a 32-bit x86 Windows console program, checks that it is one, runs it
+# under Wine and compares what it writes with the golden transcript in the platform's CR LF form.
+# Installs what it needs with apt-get (run it as root); fails loudly when something cannot be had.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-windows"
+golden="$root/tests/data/transcript.golden"
+binfmt=/proc/sys/fs/binfmt_misc
+started=$SECONDS
+
+say() { printf 'check-windows: %s\n' "$*"; }
+fail() {
+    say "FAILED: $*" >&2
+    exit 1
+}
+
+apt_install() {
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
+        fail "could not install $*"
+}
+
+if [[ $(id -u) -ne 0 ]] && ! command -v wine >/dev/null; then
+    fail "Wine is missing and only root can install it"
+fi
+
+say "installing the cross compiler and Wine where missing"
+if ! command -v i686-w64-mingw32-g++ >/dev/null ||
+    ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
+    dpkg --add-architecture i386
+    apt-get update -qq || fail "apt-get update"
+    apt_install g++-mingw-w64-i686 wine wine32:i386
+fi
+
+# Some kernels run no 32-bit x86 code at all. There, the 32-bit half of Wine runs under qemu's
+# user-mode emulator, which the kernel is told to use for 32-bit x86 programs. qemu before 8 does
+# not honour MAP_FIXED_NOREPLACE, which makes every Wine process start take a minute, so the
+# emulator comes from backports where the release's own is older.
+[[ -e $binfmt/register ]] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+[[ -e $binfmt/qemu-i386 ]] && echo -1 >"$binfmt/qemu-i386"
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    say "this kernel does not run 32-bit x86 programs; running Wine under qemu-i386"
+    [[ -e $binfmt/register ]] || fail "binfmt_misc is not available to hand 32-bit programs to qemu"
+    qemu_major() { qemu-i386-static --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p'; }
+    if [[ $(qemu_major || true) -lt 8 ]]; then
+        backports="$(. /etc/os-release && echo "$VERSION_CODENAME")-backports"
+        if ! apt-cache policy 2>/dev/null | grep -q "$backports"; then
+            echo "deb http://deb.debian.org/debian $backports main" \
+                >/etc/apt/sources.list.d/"$backports".list
+            apt-get update -qq || fail "apt-get update"
+        fi
+        apt_install -t "$backports" qemu-user-static
+        [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
+    fi
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":qemu-i386:M::$magic:$mask:$(command -v qemu-i386-static):F" >"$binfmt/register"
+    /usr/lib/wine/wine --version >/dev/null 2>&1 || fail "Wine does not start under qemu-i386"
+fi
+
+say "cross-building"
+cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-i686.cmake" \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j 2 >/dev/null
+exe="$build/grade-report.exe"
+
+say "checking the kind of program"
+headers=$(i686-w64-mingw32-objdump -p "$exe")
+grep -q 'file format pei-i386' <<<"$headers" || fail "not a 32-bit x86 PE file"
+grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" || fail "not a PE32 image"
+grep -Eq '^Subsystem[[:space:]]+00000003' <<<"$headers" || fail "not a console program"
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+[[ -n $dlls ]] || fail "no imports found"
+while read -r dll; do
+    case "${dll,,}" in
+        kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | user32.dll | advapi32.dll) ;;
+        *) fail "imports $dll, which is not a system DLL" ;;
+    esac
+done <<<"$dlls"
+say "a 32-bit x86 console program importing $(tr "\n" " " <<<"$dlls")"
+
+say "running under Wine"
+prefix=$(mktemp -d)
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+status=0
+wine "$exe" >"$build/transcript" 2>"$build/wine.log" </dev/null || status=$?
+wineserver -w
+
+LC_ALL=C sed 's/$/\r/' "$golden" >"$build/transcript.expected"
+if ! cmp "$build/transcript.expected" "$build/transcript"; then
+    cat "$build/wine.log" >&2
+    fail "the output differs from the golden transcript with CR LF line ends"
+fi
+[[ $status -eq 0 ]] || fail "exit status $status, not 0"
+say "passed: $(wc -c <"$build/transcript") bytes as expected, exit status 0, in $((SECONDS - started)) s"
