@@ -24,10 +24,22 @@ std::string bytes(std::initializer_list<unsigned char> list)
     return {list.begin(), list.end()};
 }
 
-std::string readFile(const std::string& path)
+// Reads a file the program's run left behind, and removes it.
+std::string takeFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    {
+        std::ifstream file(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    return text;
+}
+
+// CTest may run tests in parallel, each in a process of its own.
+std::string scratchFile(const char* suffix)
+{
+    return ::testing::TempDir() + "grade-report-" + std::to_string(::getpid()) + suffix;
 }
 
 TEST(GoldenTranscript, HasTheSizeAndFirstLinesOfTheTables)
@@ -55,9 +67,8 @@ struct Outcome {
 // and error caught in files; redirections inside the command line take precedence.
 Outcome run(const std::string& commandLine)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string out = dir + "grade-report.out";
-    const std::string err = dir + "grade-report.err";
+    const std::string out = scratchFile(".out");
+    const std::string err = scratchFile(".err");
     ::setenv("PROG", GRADE_REPORT_PROGRAM, 1);
     ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
     const std::string shell =
@@ -69,7 +80,7 @@ Outcome run(const std::string& commandLine)
     } else if (WIFSIGNALED(wait)) {
         status = 128 + WTERMSIG(wait);
     }
-    return {readFile(out), readFile(err), status};
+    return {takeFile(out), takeFile(err), status};
 }
 
 struct Start {
@@ -169,7 +180,7 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
     if (std::system("command -v strace >/dev/null") != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
-    const std::string trace = ::testing::TempDir() + "grade-report.trace";
+    const std::string trace = scratchFile(".trace");
     // The leak checker of a sanitized build cannot work under a tracer.
     const Outcome r = run("ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=write -e signal=none "
                           "-xx -s 4096 -o '" +
@@ -178,7 +189,7 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 
     std::vector<std::size_t> sizes;
     std::string written;
-    const std::string log = readFile(trace);
+    const std::string log = takeFile(trace);
     const std::regex call(R"re(write\(1, "((?:\\x[0-9a-f]{2})*)", \d+\) = (\d+))re");
     for (std::sregex_iterator it(log.begin(), log.end(), call), end; it != end; ++it) {
         const std::string hex = (*it)[1];
