@@ -5,8 +5,13 @@
 #include <iterator>
 #include <string>
 
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 inline std::string goldenTranscript()
 {
-    std::ifstream file(GOLDEN_TRANSCRIPT, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return readFile(GOLDEN_TRANSCRIPT);
 }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,11 +26,7 @@ std::string bytes(std::initializer_list<unsigned char> list)
 // Reads a file the program's run left behind, and removes it.
 std::string takeFile(const std::string& path)
 {
-    std::string text;
-    {
-        std::ifstream file(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    std::string text = readFile(path);
     std::remove(path.c_str());
     return text;
 }
