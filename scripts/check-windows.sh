@@ -26,7 +26,7 @@ if [[ $(id -u) -ne 0 ]] && ! command -v wine >/dev/null; then
 fi
 
 say "installing the cross compiler and Wine where missing"
-if ! command -v i686-w64-mingw32-g++ >/dev/null ||
+if ! command -v i686-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null ||
     ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
     dpkg --add-architecture i386
     apt-get update -qq || fail "apt-get update"
@@ -37,26 +37,43 @@ fi
 # user-mode emulator, which the kernel is told to use for 32-bit x86 programs. qemu before 8 does
 # not honour MAP_FIXED_NOREPLACE, which makes every Wine process start take a minute, so the
 # emulator comes from backports where the release's own is older.
+wine_starts() { timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1; }
+qemu_major() { qemu-i386-static --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p'; }
+
+# The archive this machine already takes its release from, as its own apt configuration says.
+release_archive() {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+        awk -v release="$1" '$2 == release { print $1; exit }'
+}
+
+install_recent_qemu() {
+    [[ $(qemu_major || true) -ge 8 ]] && return
+    local codename backports archive
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    backports="$codename-backports"
+    if [[ -z $(release_archive "$backports") ]]; then
+        archive=$(release_archive "$codename")
+        [[ -n $archive ]] || fail "no apt source for $codename to take $backports from"
+        say "adding $backports from $archive to apt's sources"
+        echo "deb $archive $backports main" >/etc/apt/sources.list.d/"$backports".list
+        apt-get update -qq || fail "apt-get update"
+    fi
+    apt_install -t "$backports" qemu-user-static
+    [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
+}
+
 [[ -e $binfmt/register ]] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-[[ -e $binfmt/qemu-i386 ]] && echo -1 >"$binfmt/qemu-i386"
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if ! wine_starts; then
     say "this kernel does not run 32-bit x86 programs; running Wine under qemu-i386"
     [[ -e $binfmt/register ]] || fail "binfmt_misc is not available to hand 32-bit programs to qemu"
-    qemu_major() { qemu-i386-static --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p'; }
-    if [[ $(qemu_major || true) -lt 8 ]]; then
-        backports="$(. /etc/os-release && echo "$VERSION_CODENAME")-backports"
-        if ! apt-cache policy 2>/dev/null | grep -q "$backports"; then
-            echo "deb http://deb.debian.org/debian $backports main" \
-                >/etc/apt/sources.list.d/"$backports".list
-            apt-get update -qq || fail "apt-get update"
-        fi
-        apt_install -t "$backports" qemu-user-static
-        [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
-    fi
+    install_recent_qemu
+    # A registration that does not start Wine is stale, for instance one made with an older qemu
+    # (the F flag keeps the binary it was made with).
+    [[ -e $binfmt/qemu-i386 ]] && echo -1 >"$binfmt/qemu-i386"
     magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     echo ":qemu-i386:M::$magic:$mask:$(command -v qemu-i386-static):F" >"$binfmt/register"
-    /usr/lib/wine/wine --version >/dev/null 2>&1 || fail "Wine does not start under qemu-i386"
+    wine_starts || fail "Wine does not start under qemu-i386"
 fi
 
 say "cross-building"

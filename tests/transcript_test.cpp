@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,13 +109,56 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WithInputEmpty", R"("$PROG" </dev/null)"},
         Start{"WithInputClosed", R"("$PROG" <&-)"},
         Start{"WithAnEmptyEnvironment", R"(env -i "$PROG")"},
-        Start{"InAnEucKrLocale", R"(LC_ALL=ko_KR.EUC-KR LANG=ko_KR.EUC-KR "$PROG")"},
-        Start{"InATurkishLocale", R"(LC_ALL=tr_TR.UTF-8 LANG=tr_TR.UTF-8 "$PROG")"},
         Start{"FromAnotherDirectory", R"(cd / && "$PROG")"}, Start{"ToAPipe", R"("$PROG" | cat)"},
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
         Start{"ToATerminal",
               R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
+
+struct UsersLocale {
+    const char* how;
+    const char* name;
+};
+
+void PrintTo(const UsersLocale& locale, std::ostream* os)
+{
+    *os << locale.name;
+}
+
+// A locale this program must not apply to what it writes.
+class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
+protected:
+    void SetUp() override
+    {
+        if (GRADE_REPORT_LINKED_STATIC) {
+            GTEST_SKIP()
+                << "a static program loads no named locale, so this run would prove nothing";
+        }
+        locale_t locale = ::newlocale(LC_ALL_MASK, GetParam().name, nullptr);
+        if (locale == nullptr) {
+            GTEST_SKIP() << "the locale " << GetParam().name << " is not installed (see localedef)";
+        }
+        ::freelocale(locale);
+    }
+};
+
+TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
+{
+    ::setenv("USERS_LOCALE", GetParam().name, 1);
+    const Outcome r = run(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" "$PROG")");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == goldenTranscript()) << "got " << r.out.size() << " bytes:\n" << r.out;
+}
+
+// Both group thousands, so a program that applied them would write 2,000 or 2.000 for the first
+// student number; the first is also the code page of the program's own texts.
+INSTANTIATE_TEST_SUITE_P(Grouping, InTheUsersLocale,
+                         ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR.EUC-KR"},
+                                           UsersLocale{"TurkishUtf8", "tr_TR.UTF-8"}),
+                         [](const ::testing::TestParamInfo<UsersLocale>& param) {
+                             return std::string(param.param.how);
+                         });
 
 std::string writeError(int cause)
 {
