@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds grade-report as a 32-bit x86 Windows console program, checks that it is one, runs it
-# under Wine and compares what it writes with the golden transcript in the platform's CR LF form.
+# Cross-builds grade-report as a 32-bit x86 Windows console program and packs it in a zip, then
+# checks the program as unpacked from that zip: that it is one, and, run under Wine, that it writes
+# the golden transcript in the platform's CR LF form.
 # Installs what it needs with apt-get (run it as root); fails loudly when something cannot be had.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-windows"
 golden="$root/tests/data/transcript.golden"
 binfmt=/proc/sys/fs/binfmt_misc
 started=$SECONDS
+work=$(mktemp -d)
+trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 say() { printf 'check-windows: %s\n' "$*"; }
 fail() {
@@ -76,11 +78,21 @@ if ! wine_starts; then
     wine_starts || fail "Wine does not start under qemu-i386"
 fi
 
-say "cross-building"
-cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-i686.cmake" \
-    -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 2 >/dev/null
-exe="$build/grade-report.exe"
+say "cross-building the zip"
+cmake --workflow --preset win32 >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    fail "the cross-build or its packaging failed"
+}
+built=$(sed -n 's/^CPack: - package: \(.*\.zip\) generated\.$/\1/p' "$work/build.log")
+zip="$root/dist/$(basename "$built")"
+[[ -f $zip ]] || fail "CPack made no zip"
+say "unpacking $(basename "$zip")"
+(cd "$work" && cmake -E tar xf "$zip")
+folder="$work/$(basename "$zip" .zip)"
+contents=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
+[[ $contents == "./LICENSE ./README.md ./grade-report.exe " ]] || fail "the zip holds $contents"
+exe="$folder/grade-report.exe"
+i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols' || fail "the program in the zip is not stripped"
 
 say "checking the kind of program"
 headers=$(i686-w64-mingw32-objdump -p "$exe")
@@ -98,17 +110,16 @@ done <<<"$dlls"
 say "a 32-bit x86 console program importing $(tr "\n" " " <<<"$dlls")"
 
 say "running under Wine"
-prefix=$(mktemp -d)
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+prefix="$work/wine"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
-wine "$exe" >"$build/transcript" 2>"$build/wine.log" </dev/null || status=$?
+wine "$exe" >"$work/transcript" 2>"$work/wine.log" </dev/null || status=$?
 wineserver -w
 
-LC_ALL=C sed 's/$/\r/' "$golden" >"$build/transcript.expected"
-if ! cmp "$build/transcript.expected" "$build/transcript"; then
-    cat "$build/wine.log" >&2
+LC_ALL=C sed 's/$/\r/' "$golden" >"$work/transcript.expected"
+if ! cmp "$work/transcript.expected" "$work/transcript"; then
+    cat "$work/wine.log" >&2
     fail "the output differs from the golden transcript with CR LF line ends"
 fi
 [[ $status -eq 0 ]] || fail "exit status $status, not 0"
-say "passed: $(wc -c <"$build/transcript") bytes as expected, exit status 0, in $((SECONDS - started)) s"
+say "passed: $(wc -c <"$work/transcript") bytes as expected, exit status 0, in $((SECONDS - started)) s"
