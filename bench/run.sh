@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Measures the start-up cost of grade-report against a floor: a static C program that writes the
-# same bytes with nothing else to do. Usage: bench/run.sh [--quick]
+# same bytes with nothing else to do.
+# Usage: bench/run.sh [--quick] [PROGRAM]
+# PROGRAM is the build of grade-report to measure, for instance build-deb/grade-report; without
+# it, the benchmark measures the default build, which it makes.
 set -euo pipefail
 
 runs=2000
@@ -8,7 +11,9 @@ warmup=200
 if [[ "${1:-}" == "--quick" ]]; then
     runs=300
     warmup=30
+    shift
 fi
+program=${1:-}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build-bench"
@@ -27,10 +32,13 @@ for tool in hyperfine valgrind python3 cc; do
     fi
 done
 
-# The program as its default build makes it.
-cmake -S "$root" -B "$work" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work" >/dev/null
-program="$work/grade-report"
+if [[ -z $program ]]; then
+    cmake -S "$root" -B "$work" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$work" >/dev/null
+    program="$work/grade-report"
+fi
+[[ -x $program ]] || { echo "bench: $program is not a program" >&2; exit 1; }
+mkdir -p "$work"
 
 # The floor, with the transcript cut at each end of line. Every newline ends a line except the
 # one that opens a rule, which a dash follows.
@@ -68,11 +76,12 @@ hyperfine -N --style=none --warmup "$warmup" --runs "$runs" --output=null \
     exit 1
 }
 
-python3 - "$work/wall.json" "$program_instructions" "$floor_instructions" "$runs" <<'PY'
+default_build=$([[ $program == "$work/grade-report" ]] && echo 1 || echo 0)
+python3 - "$work/wall.json" "$program_instructions" "$floor_instructions" "$runs" "$default_build" <<'PY'
 import json, statistics, sys
 
 results = json.load(open(sys.argv[1]))["results"]
-program_instructions, floor_instructions, runs = (int(a) for a in sys.argv[2:5])
+program_instructions, floor_instructions, runs, default_build = (int(a) for a in sys.argv[2:6])
 
 def quartiles(times):
     q1, median, q3 = statistics.quantiles(times, n=4)
@@ -80,8 +89,10 @@ def quartiles(times):
 
 (p1, pm, p3), (f1, fm, f3) = (quartiles(r["times"]) for r in results)
 ratio = program_instructions / floor_instructions
+# The target is the default build's; other builds are measured to compare with it.
+target = f" (target at most 4.0x: {'met' if ratio <= 4.0 else 'NOT met'})" if default_build else ""
 print(f"instructions (callgrind): program {program_instructions}, floor {floor_instructions}, "
-      f"ratio {ratio:.2f}x (target at most 4.0x: {'met' if ratio <= 4.0 else 'NOT met'})")
+      f"ratio {ratio:.2f}x{target}")
 print(f"wall time (hyperfine -N, {runs} runs): program median {pm:.0f} us (IQR {p1:.0f}-{p3:.0f}), "
       f"floor median {fm:.0f} us (IQR {f1:.0f}-{f3:.0f}), "
       f"ratio {pm / fm:.2f}x (spread {p1 / f3:.2f}x-{p3 / f1:.2f}x)")

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it with lintian, installs it as a user would, runs the
+# installed program against the golden transcript, finds its manual page, then purges it and
+# checks that none of its files remain. Installs what it needs with apt-get (run it as root).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+golden="$root/tests/data/transcript.golden"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+say() { printf 'check-deb: %s\n' "$*"; }
+fail() {
+    say "FAILED: $*" >&2
+    exit 1
+}
+
+missing=()
+for tool in lintian man dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+    packages=$(printf '%s\n' "${missing[@]}" | sed 's/^man$/man-db/; s/^dpkg-shlibdeps$/dpkg-dev/')
+    say "installing $(echo $packages)"
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $packages >/dev/null
+fi
+
+say "building the package"
+(cd "$root" && cmake --workflow --preset deb) >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    fail "the package did not build"
+}
+built=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$work/build.log")
+deb="$root/dist/$(basename "$built")"
+[[ -f $deb ]] || fail "CPack made no Debian package"
+say "made $(basename "$deb"), $(wc -c <"$deb") bytes"
+
+say "lintian"
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
+
+say "installing it"
+package=$(dpkg-deb -f "$deb" Package)
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail "apt-get install"
+/usr/bin/grade-report | cmp - "$golden" || fail "the installed program does not write the golden transcript"
+page=$(man -w grade-report) || fail "man finds no manual page for grade-report"
+say "the installed program writes the golden transcript; its manual page is $page"
+
+say "purging it"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >/dev/null || fail "apt-get purge"
+while read -r file; do
+    [[ ! -e $file ]] || fail "$file remains after the purge"
+done <"$work/files"
+[[ ! -e /usr/share/doc/$package ]] || fail "/usr/share/doc/$package remains after the purge"
+say "passed: none of its $(wc -l <"$work/files") files remain"
