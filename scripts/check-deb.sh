@@ -9,11 +9,7 @@ golden="$root/tests/data/transcript.golden"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-say() { printf 'check-deb: %s\n' "$*"; }
-fail() {
-    say "FAILED: $*" >&2
-    exit 1
-}
+. "$root/scripts/messages.sh"
 
 missing=()
 for tool in lintian man dpkg-shlibdeps; do

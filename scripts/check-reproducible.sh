@@ -8,11 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-say() { printf 'check-reproducible: %s\n' "$*"; }
-fail() {
-    say "FAILED: $*" >&2
-    exit 1
-}
+. "$root/scripts/messages.sh"
 
 build_packages() { # clone
     git clone -q "$root" "$1"

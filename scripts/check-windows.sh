@@ -12,11 +12,7 @@ started=$SECONDS
 work=$(mktemp -d)
 trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-say() { printf 'check-windows: %s\n' "$*"; }
-fail() {
-    say "FAILED: $*" >&2
-    exit 1
-}
+. "$root/scripts/messages.sh"
 
 apt_install() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
