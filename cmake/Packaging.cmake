@@ -33,9 +33,18 @@ if(GRADE_REPORT_DEBIAN_LAYOUT)
     list(APPEND compressed ${copy}.gz)
   endforeach()
   add_custom_target(debian-documents ALL DEPENDS ${compressed})
+  # The copyright file's format is named by the address of its standard, taken from a copyright
+  # file that dpkg itself installs in that format.
+  file(STRINGS /usr/share/doc/dpkg/copyright copyright_format REGEX "^Format: " LIMIT_COUNT 1)
+  if(NOT copyright_format)
+    message(FATAL_ERROR "No machine-readable copyright file of dpkg to take its format from")
+  endif()
+  string(REGEX REPLACE "^Format: *" "" copyright_format "${copyright_format}")
+  configure_file(packaging/deb/copyright.in debian/copyright @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/grade-report.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md packaging/deb/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+  install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+    ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
     DESTINATION ${doc_dir})
 else()
   if(NOT WIN32)

@@ -9,7 +9,7 @@ golden="$root/tests/data/transcript.golden"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-. "$root/scripts/messages.sh"
+. "$root/scripts/common.sh"
 
 missing=()
 for tool in lintian man dpkg-shlibdeps; do
@@ -24,13 +24,7 @@ if ((${#missing[@]})); then
 fi
 
 say "building the package"
-(cd "$root" && cmake --workflow --preset deb) >"$work/build.log" 2>&1 || {
-    cat "$work/build.log" >&2
-    fail "the package did not build"
-}
-built=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$work/build.log")
-deb="$root/dist/$(basename "$built")"
-[[ -f $deb ]] || fail "CPack made no Debian package"
+deb=$(make_package "$root" deb "$work/build.log")
 say "made $(basename "$deb"), $(wc -c <"$deb") bytes"
 
 say "lintian"

@@ -8,19 +8,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-. "$root/scripts/messages.sh"
+. "$root/scripts/common.sh"
 
 build_packages() { # clone
     git clone -q "$root" "$1"
-    for preset in deb win32; do
-        (cd "$1" && cmake --workflow --preset "$preset" >"$1.$preset.log" 2>&1) || {
-            cat "$1.$preset.log" >&2
-            fail "the $preset package did not build in $1"
-        }
-    done
+    local deb zip
+    deb=$(make_package "$1" deb "$1.deb.log")
+    zip=$(make_package "$1" win32 "$1.win32.log")
     mkdir "$1.unpacked"
-    dpkg-deb -x "$1"/dist/*.deb "$1.unpacked/deb"
-    (cd "$1.unpacked" && cmake -E tar xf "$1"/dist/*.zip)
+    dpkg-deb -x "$deb" "$1.unpacked/deb"
+    (cd "$1.unpacked" && cmake -E tar xf "$zip")
 }
 
 say "building in two clones"

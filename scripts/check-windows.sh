@@ -12,7 +12,7 @@ started=$SECONDS
 work=$(mktemp -d)
 trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-. "$root/scripts/messages.sh"
+. "$root/scripts/common.sh"
 
 apt_install() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
@@ -75,13 +75,7 @@ if ! wine_starts; then
 fi
 
 say "cross-building the zip"
-cmake --workflow --preset win32 >"$work/build.log" 2>&1 || {
-    cat "$work/build.log" >&2
-    fail "the cross-build or its packaging failed"
-}
-built=$(sed -n 's/^CPack: - package: \(.*\.zip\) generated\.$/\1/p' "$work/build.log")
-zip="$root/dist/$(basename "$built")"
-[[ -f $zip ]] || fail "CPack made no zip"
+zip=$(make_package "$root" win32 "$work/build.log")
 say "unpacking $(basename "$zip")"
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$work/$(basename "$zip" .zip)"

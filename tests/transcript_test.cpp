@@ -89,14 +89,18 @@ void PrintTo(const Start& start, std::ostream* os)
     *os << start.commandLine;
 }
 
+void expectGoldenAndSilentSuccess(const Outcome& r)
+{
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == goldenTranscript()) << "got " << r.out.size() << " bytes:\n" << r.out;
+}
+
 class StartedAnyWay : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
 {
-    const Outcome r = run(GetParam().commandLine);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == goldenTranscript()) << "got " << r.out.size() << " bytes:\n" << r.out;
+    expectGoldenAndSilentSuccess(run(GetParam().commandLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,10 +149,7 @@ protected:
 TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
 {
     ::setenv("USERS_LOCALE", GetParam().name, 1);
-    const Outcome r = run(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" "$PROG")");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == goldenTranscript()) << "got " << r.out.size() << " bytes:\n" << r.out;
+    expectGoldenAndSilentSuccess(run(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" "$PROG")"));
 }
 
 // Both group thousands, so a program that applied them would write 2,000 or 2.000 for the first
