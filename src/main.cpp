@@ -33,7 +33,7 @@ void writeRuleLine()
 // after the last flush sees a failure anywhere in the run.
 bool outputFailed()
 {
-    return std::cout.fail() || std::ferror(stdout) != 0;
+    return std::cout.fail();
 }
 
 void diagnoseWriteError(int cause)

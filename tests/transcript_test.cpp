@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
 #include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,11 +84,20 @@ Outcome run(const std::string& commandLine)
 struct Start {
     const char* how;
     const char* commandLine;
+    // A shell test for what this way of starting needs from the system, and what it is.
+    const char* needs = "true";
+    const char* needed = "";
 };
 
 void PrintTo(const Start& start, std::ostream* os)
 {
     *os << start.commandLine;
+}
+
+bool shellSucceeds(const std::string& commandLine)
+{
+    ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
+    return std::system(R"(bash -c "$COMMAND_LINE" >/dev/null 2>&1)") == 0;
 }
 
 void expectGoldenAndSilentSuccess(const Outcome& r)
@@ -100,27 +111,35 @@ class StartedAnyWay : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
 {
+    if (!shellSucceeds(GetParam().needs)) {
+        GTEST_SKIP() << "this system lacks " << GetParam().needed;
+    }
     expectGoldenAndSilentSuccess(run(GetParam().commandLine));
 }
 
+// Input is never fed through a pipe: the program may end before a writer has written, and the
+// writer would then die of SIGPIPE.
 INSTANTIATE_TEST_SUITE_P(
     Variants, StartedAnyWay,
     ::testing::Values(
         Start{"Plain", R"("$PROG")"},
         Start{"WithArguments",
               R"sh("$PROG" --help '' "$(printf '%0100000d' 0)" 한국어 $'\xC7\xD0')sh"},
-        Start{"WithInputGiven", R"(printf '2005\nTEST9\n100\n' | "$PROG")"},
+        Start{"WithInputGiven", R"("$PROG" <<<$'2005\nTEST9\n100')"},
         Start{"WithInputEmpty", R"("$PROG" </dev/null)"},
         Start{"WithInputClosed", R"("$PROG" <&-)"},
         Start{"WithAnEmptyEnvironment", R"(env -i "$PROG")"},
         Start{"FromAnotherDirectory", R"(cd / && "$PROG")"}, Start{"ToAPipe", R"("$PROG" | cat)"},
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
         Start{"ToATerminal",
-              R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)"}),
+              R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
+              "script --version | grep -q util-linux", "util-linux's script"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 struct UsersLocale {
     const char* how;
+    const char* source;  // the locale's definition, as localedef reads it
+    const char* charmap; // its character set
     const char* name;
 };
 
@@ -129,37 +148,59 @@ void PrintTo(const UsersLocale& locale, std::ostream* os)
     *os << locale.name;
 }
 
-// A locale this program must not apply to what it writes.
+// A locale this program must not apply to what it writes. The test builds it into a folder of
+// its own, which the C library searches first when LOCPATH names it, so it needs no root and no
+// locale installed on the system; static programs honour LOCPATH as shared ones do.
 class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
 protected:
     void SetUp() override
     {
-        if (GRADE_REPORT_LINKED_STATIC) {
-            GTEST_SKIP()
-                << "a static program loads no named locale, so this run would prove nothing";
+        const UsersLocale& locale = GetParam();
+        const std::string source = std::string(kLocaleSources) + locale.source;
+        if (!shellSucceeds("command -v localedef") || ::access(source.c_str(), R_OK) != 0) {
+            GTEST_SKIP() << "no localedef, or no " << source
+                         << " to build the locale from (Debian's package locales has it)";
         }
-        locale_t locale = ::newlocale(LC_ALL_MASK, GetParam().name, nullptr);
-        if (locale == nullptr) {
-            GTEST_SKIP() << "the locale " << GetParam().name << " is not installed (see localedef)";
-        }
-        ::freelocale(locale);
+        std::filesystem::create_directory(folder_);
+        ASSERT_TRUE(shellSucceeds("localedef -i " + std::string(locale.source) + " -f " +
+                                  locale.charmap + " '" + folder_ + "/" + locale.name + "'"))
+            << "localedef could not build " << locale.name;
+        ::setenv("LOCPATH", folder_.c_str(), 1);
+        ::setenv("USERS_LOCALE", locale.name, 1);
+
+        // Only a locale that groups thousands can tell whether the program applied it.
+        locale_t built = ::newlocale(LC_ALL_MASK, locale.name, nullptr);
+        ASSERT_NE(built, nullptr) << locale.name << " was built but does not load";
+        const std::string separator = ::nl_langinfo_l(THOUSANDS_SEP, built);
+        ::freelocale(built);
+        ASSERT_FALSE(separator.empty()) << locale.name << " groups no thousands";
     }
+
+    void TearDown() override
+    {
+        ::unsetenv("LOCPATH");
+        std::filesystem::remove_all(folder_);
+    }
+
+private:
+    static constexpr const char* kLocaleSources = "/usr/share/i18n/locales/";
+    const std::string folder_ = scratchFile("-locales");
 };
 
 TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
 {
-    ::setenv("USERS_LOCALE", GetParam().name, 1);
     expectGoldenAndSilentSuccess(run(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" "$PROG")"));
 }
 
 // Both group thousands, so a program that applied them would write 2,000 or 2.000 for the first
 // student number; the first is also the code page of the program's own texts.
-INSTANTIATE_TEST_SUITE_P(Grouping, InTheUsersLocale,
-                         ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR.EUC-KR"},
-                                           UsersLocale{"TurkishUtf8", "tr_TR.UTF-8"}),
-                         [](const ::testing::TestParamInfo<UsersLocale>& param) {
-                             return std::string(param.param.how);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Grouping, InTheUsersLocale,
+    ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR", "EUC-KR", "ko_KR.EUC-KR"},
+                      UsersLocale{"TurkishUtf8", "tr_TR", "UTF-8", "tr_TR.UTF-8"}),
+    [](const ::testing::TestParamInfo<UsersLocale>& param) {
+        return std::string(param.param.how);
+    });
 
 std::string writeError(int cause)
 {
@@ -168,6 +209,9 @@ std::string writeError(int cause)
 
 TEST(FailedOutput, OnAFullDeviceIsDiagnosedWithStatusOne)
 {
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
     const Outcome r = run(R"("$PROG" >/dev/full)");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, writeError(ENOSPC));
@@ -217,7 +261,7 @@ TEST_F(ReaderGone, IsDiagnosedLikeAnyWriteErrorWhereSigpipeIsIgnored)
 // column header goes out together with the dashes below it.
 TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
-    if (std::system("command -v strace >/dev/null") != 0) {
+    if (!shellSucceeds("command -v strace")) {
         GTEST_SKIP() << "strace is not installed";
     }
     const std::string trace = scratchFile(".trace");
