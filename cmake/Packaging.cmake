@@ -1,57 +1,5 @@
-# What `cmake --install` puts where, and the packages CPack makes of it: a Debian package and,
-# from the Windows cross-build, a zip. Both are reproducible: see PackageDate.cmake.
-
-option(GRADE_REPORT_DEBIAN_LAYOUT
-  "Install the documents as a Debian package holds them: compressed, with a copyright file" OFF)
-
-# A Windows zip unpacks to one folder that holds the program beside its documents.
-if(WIN32)
-  set(program_dir .)
-  set(doc_dir .)
-else()
-  set(program_dir ${CMAKE_INSTALL_BINDIR})
-  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
-endif()
-# Whatever the umask of whoever builds the package.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-install(TARGETS grade-report RUNTIME DESTINATION ${program_dir})
-
-if(GRADE_REPORT_DEBIAN_LAYOUT)
-  find_program(GZIP_PROGRAM gzip REQUIRED)
-  set(compressed)
-  foreach(document man/grade-report.1 packaging/deb/changelog)
-    get_filename_component(name ${document} NAME)
-    set(copy ${CMAKE_CURRENT_BINARY_DIR}/debian/${name})
-    # -n keeps the name and time of the file out of the archive.
-    add_custom_command(OUTPUT ${copy}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${document} ${copy}
-      COMMAND ${GZIP_PROGRAM} -9nf ${copy}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${document}
-      VERBATIM)
-    list(APPEND compressed ${copy}.gz)
-  endforeach()
-  add_custom_target(debian-documents ALL DEPENDS ${compressed})
-  # The copyright file's format is named by the address of its standard, taken from a copyright
-  # file that dpkg itself installs in that format.
-  file(STRINGS /usr/share/doc/dpkg/copyright copyright_format REGEX "^Format: " LIMIT_COUNT 1)
-  if(NOT copyright_format)
-    message(FATAL_ERROR "No machine-readable copyright file of dpkg to take its format from")
-  endif()
-  string(REGEX REPLACE "^Format: *" "" copyright_format "${copyright_format}")
-  configure_file(packaging/deb/copyright.in debian/copyright @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/grade-report.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
-    ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-    DESTINATION ${doc_dir})
-else()
-  if(NOT WIN32)
-    install(FILES man/grade-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
-  install(FILES README.md LICENSE DESTINATION ${doc_dir})
-endif()
+# The packages CPack makes of the installed files: a Debian package and, from the Windows
+# cross-build, a zip. Both are reproducible: see PackageDate.cmake.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The grade-report developers")
@@ -81,6 +29,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDate.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CopyPackagesToDist.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 include(CPack)

@@ -1,0 +1,44 @@
+# What `cmake --install` puts where. A Windows zip unpacks to one folder that holds the program
+# beside its documents; elsewhere the usual GNU directories hold them.
+
+option(GRADE_REPORT_DEBIAN_LAYOUT
+  "Install the documents as a Debian package holds them: compressed, with a copyright file" OFF)
+
+if(WIN32)
+  set(program_dir .)
+  set(doc_dir .)
+else()
+  set(program_dir ${CMAKE_INSTALL_BINDIR})
+  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+# Whatever the umask of whoever builds a package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS grade-report RUNTIME DESTINATION ${program_dir})
+
+if(GRADE_REPORT_DEBIAN_LAYOUT)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  set(compressed)
+  foreach(document man/grade-report.1 packaging/deb/changelog)
+    get_filename_component(name ${document} NAME)
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/debian/${name})
+    # -n keeps the name and time of the file out of the archive.
+    add_custom_command(OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${document} ${copy}
+      COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${document}
+      VERBATIM)
+    list(APPEND compressed ${copy}.gz)
+  endforeach()
+  add_custom_target(debian-documents ALL DEPENDS ${compressed})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/grade-report.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md packaging/deb/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${doc_dir})
+else()
+  if(NOT WIN32)
+    install(FILES man/grade-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  install(FILES README.md LICENSE DESTINATION ${doc_dir})
+endif()
