@@ -1,46 +1,36 @@
 #!/usr/bin/env bash
-# Measures the start-up cost of grade-report against a floor: a static C program that writes the
-# same bytes with nothing else to do.
-# Usage: bench/run.sh [--quick] [PROGRAM]
-# PROGRAM is the build of grade-report to measure, for instance build-deb/grade-report; without
-# it, the benchmark measures the default build, which it makes.
+# Measures the start-up cost and size of the two programs that ship, the default (static) build
+# and the Debian package's (the C library shared), each against a floor linked the same way: a C
+# program that writes the same bytes in the same writes and does nothing else.
+# Instruction counts and sizes repeat exactly from run to run, so they gate: the benchmark exits 1
+# when a program misses a goal. Wall times vary with the machine's load and are shown only.
+# Usage: bench/run.sh [--quick]    (--quick times fewer runs)
 set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=bench
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 
 runs=2000
 warmup=200
-if [[ "${1:-}" == "--quick" ]]; then
+if [[ ${1:-} == --quick ]]; then
     runs=300
     warmup=30
-    shift
 fi
-program=${1:-}
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+need cmake:cmake cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine python3:python3
 work="$root/build-bench"
 golden="$root/tests/data/transcript.golden"
-
-for tool in hyperfine valgrind python3 cc; do
-    if ! command -v "$tool" >/dev/null; then
-        case "$tool" in
-            cc) package=gcc ;;
-            *) package=$tool ;;
-        esac
-        echo "installing $package" >&2
-        apt-get install -y -qq "$package" >/dev/null || {
-            apt-get update -qq && apt-get install -y -qq "$package" >/dev/null
-        }
-    fi
-done
-
-if [[ -z $program ]]; then
-    cmake -S "$root" -B "$work" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$work" >/dev/null
-    program="$work/grade-report"
-fi
-[[ -x $program ]] || { echo "bench: $program is not a program" >&2; exit 1; }
 mkdir -p "$work"
 
-# The floor, with the transcript cut at each end of line. Every newline ends a line except the
+say "building the default program and the Debian package's"
+cmake -S "$root" -B "$work/default" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/default" >/dev/null
+(cd "$root" && cmake --preset deb -B "$work/deb") >/dev/null
+cmake --build "$work/deb" >/dev/null
+
+# The floors, with the transcript cut at each end of line. Every newline ends a line except the
 # one that opens a rule, which a dash follows.
 od -An -v -tu1 "$golden" | awk '
     { for (i = 1; i <= NF; ++i) bytes[n++] = $i }
@@ -53,47 +43,66 @@ od -An -v -tu1 "$golden" | awk '
             if (bytes[i] == 10 && (i + 1 == n || bytes[i + 1] != 45)) { printf "%s%d", sep, i + 1; sep = "," }
         printf "};\n"
     }' >"$work/transcript.inc"
-cc -O2 -static -I"$work" -o "$work/floor" "$root/bench/floor.c"
-floor="$work/floor"
+cc -O2 -static -I"$work" -o "$work/floor-static" "$root/bench/floor.c"
+cc -O2 -I"$work" -o "$work/floor-dynamic" "$root/bench/floor.c"
 
-for binary in "$program" "$floor"; do
-    if ! "$binary" | cmp -s - "$golden"; then
-        echo "bench: $binary does not write the golden transcript" >&2
-        exit 1
-    fi
+# As shipped: the packages strip the program.
+strip -o "$work/default.stripped" "$work/default/grade-report"
+strip -o "$work/deb.stripped" "$work/deb/grade-report"
+
+for binary in default.stripped deb.stripped floor-static floor-dynamic; do
+    "$work/$binary" >"$work/$binary.out" || fail "$binary exited with status $?"
+    cmp -s "$work/$binary.out" "$golden" || fail "$binary does not write the golden transcript"
 done
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
         awk '/Collected :/ { print $NF }'
 }
-program_instructions=$(instructions "$program")
-floor_instructions=$(instructions "$floor")
 
+say "counting instructions (callgrind) and timing $runs runs of each (hyperfine -N)"
+for binary in default.stripped deb.stripped floor-static floor-dynamic; do
+    instructions "$work/$binary" >"$work/$binary.instructions"
+done
 hyperfine -N --style=none --warmup "$warmup" --runs "$runs" --output=null \
-    --export-json "$work/wall.json" "$program" "$floor" >/dev/null 2>"$work/hyperfine.log" || {
+    --export-json "$work/wall.json" "$work/default.stripped" "$work/floor-static" \
+    "$work/deb.stripped" "$work/floor-dynamic" >/dev/null 2>"$work/hyperfine.log" || {
     cat "$work/hyperfine.log" >&2
-    exit 1
+    fail "hyperfine"
 }
 
-default_build=$([[ $program == "$work/grade-report" ]] && echo 1 || echo 0)
-python3 - "$work/wall.json" "$program_instructions" "$floor_instructions" "$runs" "$default_build" <<'PY'
-import json, statistics, sys
+python3 - "$work" <<'PY' || fail "a program missed its goal"
+import json, os, statistics, sys
 
-results = json.load(open(sys.argv[1]))["results"]
-program_instructions, floor_instructions, runs, default_build = (int(a) for a in sys.argv[2:6])
+work = sys.argv[1]
+def instructions(name):
+    return int(open(os.path.join(work, name + ".instructions")).read())
 
-def quartiles(times):
-    q1, median, q3 = statistics.quantiles(times, n=4)
-    return q1 * 1e6, median * 1e6, q3 * 1e6
+wall = {os.path.basename(r["command"]): r["times"] for r in json.load(open(os.path.join(work, "wall.json")))["results"]}
+def median_us(name):
+    return statistics.median(wall[name]) * 1e6
 
-(p1, pm, p3), (f1, fm, f3) = (quartiles(r["times"]) for r in results)
-ratio = program_instructions / floor_instructions
-# The target is the default build's; other builds are measured to compare with it.
-target = f" (target at most 4.0x: {'met' if ratio <= 4.0 else 'NOT met'})" if default_build else ""
-print(f"instructions (callgrind): program {program_instructions}, floor {floor_instructions}, "
-      f"ratio {ratio:.2f}x{target}")
-print(f"wall time (hyperfine -N, {runs} runs): program median {pm:.0f} us (IQR {p1:.0f}-{p3:.0f}), "
-      f"floor median {fm:.0f} us (IQR {f1:.0f}-{f3:.0f}), "
-      f"ratio {pm / fm:.2f}x (spread {p1 / f3:.2f}x-{p3 / f1:.2f}x)")
+# The program, its floor, and its goals: at most this many bytes, stripped, and at most this
+# many times the floor's instructions.
+builds = [
+    ("default (static)", "default.stripped", "floor-static", 1_400_000, 4.0),
+    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 560_000, 2.10),
+]
+missed = []
+for title, program, floor, max_size, max_ratio in builds:
+    size = os.path.getsize(os.path.join(work, program))
+    ratio = instructions(program) / instructions(floor)
+    print(f"{title}:")
+    print(f"  size, stripped:    {size:,} bytes (goal at most {max_size:,})")
+    print(f"  instructions:      {instructions(program):,} against the floor's {instructions(floor):,}, "
+          f"{ratio:.2f}x (goal at most {max_ratio:.2f}x)")
+    print(f"  wall time, median: {median_us(program):.0f} us against the floor's {median_us(floor):.0f} us, "
+          f"{median_us(program) / median_us(floor):.2f}x (not a goal: it varies with the machine's load)")
+    if size > max_size:
+        missed.append(f"{title} is {size:,} bytes")
+    if ratio > max_ratio:
+        missed.append(f"{title} runs {ratio:.2f}x the floor's instructions")
+for miss in missed:
+    print(f"missed: {miss}, over its goal")
+sys.exit(1 if missed else 0)
 PY

@@ -9,19 +9,10 @@ golden="$root/tests/data/transcript.golden"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
-missing=()
-for tool in lintian man dpkg-shlibdeps; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if ((${#missing[@]})); then
-    packages=$(printf '%s\n' "${missing[@]}" | sed 's/^man$/man-db/; s/^dpkg-shlibdeps$/dpkg-dev/')
-    say "installing $(echo $packages)"
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $packages >/dev/null
-fi
+need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev
 
 say "building the package"
 deb=$(make_package "$root" deb "$work/build.log")

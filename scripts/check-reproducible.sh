@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
 build_packages() { # clone
@@ -25,7 +26,7 @@ build_packages "$work/a"
 sleep 2
 build_packages "$work/clone-at-a-longer-path"
 
-for built in "$work"/a/dist/*; do
+for built in "$work"/a/dist/*.deb "$work"/a/dist/*.zip; do
     name=$(basename "$built")
     cmp "$built" "$work/clone-at-a-longer-path/dist/$name" || fail "$name differs between the builds"
     say "$(sha256sum "$built" | cut -d' ' -f1)  $name, the same in both"

@@ -12,22 +12,17 @@ started=$SECONDS
 work=$(mktemp -d)
 trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
+# shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
-
-apt_install() {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
-        fail "could not install $*"
-}
 
 if [[ $(id -u) -ne 0 ]] && ! command -v wine >/dev/null; then
     fail "Wine is missing and only root can install it"
 fi
 
-say "installing the cross compiler and Wine where missing"
+wine32=$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)
 if ! command -v i686-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null ||
-    ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
+    [[ $wine32 != *"ok installed"* ]]; then
     dpkg --add-architecture i386
-    apt-get update -qq || fail "apt-get update"
     apt_install g++-mingw-w64-i686 wine wine32:i386
 fi
 
@@ -38,11 +33,6 @@ fi
 wine_starts() { timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1; }
 qemu_major() { qemu-i386-static --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p'; }
 
-# The archive this machine already takes its release from, as its own apt configuration says.
-release_archive() {
-    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
-        awk -v release="$1" '$2 == release { print $1; exit }'
-}
 
 install_recent_qemu() {
     [[ $(qemu_major || true) -ge 8 ]] && return
@@ -54,7 +44,6 @@ install_recent_qemu() {
         [[ -n $archive ]] || fail "no apt source for $codename to take $backports from"
         say "adding $backports from $archive to apt's sources"
         echo "deb $archive $backports main" >/etc/apt/sources.list.d/"$backports".list
-        apt-get update -qq || fail "apt-get update"
     fi
     apt_install -t "$backports" qemu-user-static
     [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
@@ -82,7 +71,8 @@ folder="$work/$(basename "$zip" .zip)"
 contents=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
 [[ $contents == "./LICENSE ./README.md ./grade-report.exe " ]] || fail "the zip holds $contents"
 exe="$folder/grade-report.exe"
-i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols' || fail "the program in the zip is not stripped"
+symbols=$(i686-w64-mingw32-nm "$exe" 2>&1 || true)
+[[ $symbols == *"no symbols"* ]] || fail "the program in the zip is not stripped"
 
 say "checking the kind of program"
 headers=$(i686-w64-mingw32-objdump -p "$exe")

@@ -1,21 +1,62 @@
-# What the check scripts share. Sourced by them, not run.
+# shellcheck shell=bash
+# What the project's shell scripts share. Sourced by them, not run.
 
 # Messages, each line led by the script's name.
-say() { printf '%s: %s\n' "$(basename "$0" .sh)" "$*"; }
+say() { printf '%s: %s\n' "${script_name:-$(basename "$0" .sh)}" "$*"; }
 fail() {
     say "FAILED: $*" >&2
     exit 1
 }
 
-# Makes the package of a preset (deb or win32) in a source tree and prints the path of the copy
-# that it leaves in the tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
+# The one way a script installs what it needs: apt-get, from the sources the machine already has.
+# Usage: apt_install [APT-GET OPTION...] PACKAGE...
+apt_install() {
+    say "installing $*"
+    apt-get update -qq || fail "apt-get update"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
+        fail "could not install $*"
+}
+
+# The archive that this machine takes a release (a codename, or one such as bookworm-backports)
+# from, as its own apt configuration says; nothing when it has none.
+release_archive() {
+    # shellcheck disable=SC2016 # apt-get expands these itself
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+        awk -v release="$1" '$2 == release { print $1; exit }'
+}
+
+# Installs the package of each command, or file, that is missing.
+# Usage: need COMMAND:PACKAGE... (a /path in place of a command is a file that must exist)
+need() {
+    local item thing missing=()
+    for item in "$@"; do
+        thing=${item%%:*}
+        if [[ $thing == /* ]]; then
+            [[ -e $thing ]] || missing+=("${item#*:}")
+        else
+            command -v "$thing" >/dev/null || missing+=("${item#*:}")
+        fi
+    done
+    if ((${#missing[@]})); then
+        apt_install "${missing[@]}"
+    fi
+}
+
+# Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
+# tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
 make_package() {
+    local suffix
+    case $2 in
+        deb) suffix=.deb ;;
+        win32) suffix=-win32.zip ;;
+        *) fail "no package preset $2" ;;
+    esac
+    rm -f "$1"/dist/*"$suffix"
     (cd "$1" && cmake --workflow --preset "$2") >"$3" 2>&1 || {
         cat "$3" >&2
         fail "the $2 package did not build in $1"
     }
-    local built
-    built=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$3")
-    [[ -n $built && -f "$1/dist/$(basename "$built")" ]] || fail "CPack left no $2 package in $1/dist"
-    echo "$1/dist/$(basename "$built")"
+    local made=("$1"/dist/*"$suffix")
+    [[ ${#made[@]} -eq 1 && -f ${made[0]} ]] || fail "the $2 preset left no single package in $1/dist"
+    echo "${made[0]}"
 }
