@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the CMake project as its users meet it. Added to another project, it builds a program
+# that writes the golden transcript, and leaves the parent's build type, packages, dashboard and
+# tests alone unless asked for its tests. Configured without GoogleTest, it stops with a message
+# that says what to do.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+golden="$root/tests/data/transcript.golden"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+
+say "a parent project that adds this one"
+mkdir "$work/parent"
+cat >"$work/parent/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(parent LANGUAGES CXX)
+# A parent with tests of its own, and no dashboard.
+option(BUILD_TESTING "Build the tests" ON)
+enable_testing()
+add_subdirectory("${GRADE_REPORT_SOURCE_DIR}" grade-report)
+CMAKE
+build="$work/build"
+cmake -S "$work/parent" -B "$build" -G "Unix Makefiles" -DGRADE_REPORT_SOURCE_DIR="$root" >"$work/configure.log" ||
+    { cat "$work/configure.log" >&2; fail "the parent does not configure"; }
+cmake --build "$build" -j 2 >/dev/null || fail "the parent does not build"
+
+status=0
+"$build/grade-report/grade-report" >"$work/transcript" || status=$?
+[[ $status -eq 0 ]] || fail "grade-report built by the parent exited with status $status"
+cmp "$work/transcript" "$golden" || fail "grade-report built by the parent does not write the golden transcript"
+say "the parent builds grade-report, which writes the golden transcript"
+
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ -z $build_type ]] || fail "the parent's empty build type became $build_type"
+[[ ! -e $build/CPackConfig.cmake ]] || fail "the parent has a CPackConfig.cmake it did not ask for"
+targets=$(make -C "$build" help)
+if grep -q Experimental <<<"$targets"; then
+    fail "the parent has CTest's dashboard targets, which it did not ask for"
+fi
+tests() { ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p'; }
+[[ $(tests) -eq 0 ]] || fail "the parent runs $(tests) tests of grade-report, which it did not ask for"
+say "its build type stays empty; no packages, no dashboard targets and no tests of grade-report"
+
+cmake "$build" -DGRADE_REPORT_BUILD_TESTS=ON >/dev/null
+[[ $(tests) -gt 0 ]] || fail "asked for, grade-report's tests are not in the parent"
+say "asked for with GRADE_REPORT_BUILD_TESTS=ON, grade-report's tests are"
+
+say "configuring with the tests but without GoogleTest"
+if cmake -S "$root" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    >"$work/no-gtest.log" 2>&1; then
+    fail "configuring succeeded without GoogleTest"
+fi
+message=$(tr -s ' \n' ' ' <"$work/no-gtest.log")
+for advice in libgtest-dev -DBUILD_TESTING=OFF; do
+    grep -qF -- "$advice" <<<"$message" || fail "the message does not name $advice: $message"
+done
+if grep -qiE 'download|FetchContent' "$work/no-gtest.log"; then
+    fail "configuring tried to download something"
+fi
+say "passed: it stops and names libgtest-dev and -DBUILD_TESTING=OFF"
