@@ -25,9 +25,9 @@ golden="$root/tests/data/transcript.golden"
 mkdir -p "$work"
 
 say "building the default program and the Debian package's"
-cmake -S "$root" -B "$work/default" -DBUILD_TESTING=OFF >/dev/null
+cmake --fresh -S "$root" -B "$work/default" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/default" >/dev/null
-(cd "$root" && cmake --preset deb -B "$work/deb") >/dev/null
+(cd "$root" && cmake --preset deb --fresh -B "$work/deb") >/dev/null
 cmake --build "$work/deb" >/dev/null
 
 # The floors, with the transcript cut at each end of line. Every newline ends a line except the

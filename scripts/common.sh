@@ -52,7 +52,7 @@ make_package() {
         *) fail "no package preset $2" ;;
     esac
     rm -f "$1"/dist/*"$suffix"
-    (cd "$1" && cmake --workflow --preset "$2") >"$3" 2>&1 || {
+    (cd "$1" && cmake --workflow --preset "$2" --fresh) >"$3" 2>&1 || {
         cat "$3" >&2
         fail "the $2 package did not build in $1"
     }
