@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Follows the README on a freshly installed machine: bootstraps a minimal Debian of this
+# machine's release with mmdebstrap, from the archives that this machine's apt configuration
+# uses, puts a clone of the project in it, and there runs the README's requirements line
+# (answered yes), its build-and-run line and its build-and-test line, as they stand and in that
+# order. Passes when the run line shows the report and every test passes, none skipped.
+# Needs root; removes the bootstrapped system, and unmounts what it mounted, whatever happens.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+golden="$root/tests/data/transcript.golden"
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+
+[[ $(id -u) -eq 0 ]] || fail "only root can bootstrap a system and enter it"
+need mmdebstrap:mmdebstrap git:git iconv:libc-bin
+started=$SECONDS
+
+work=$(mktemp -d)
+machine="$work/machine"
+cleanup() {
+    if mountpoint -q "$machine/proc"; then umount "$machine/proc"; fi
+    if mountpoint -q "$machine/dev"; then umount -R "$machine/dev"; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The one sh block under a heading of the README, which must be a single line.
+readme_command() {
+    local command
+    command=$(awk -v heading="## $1" '
+        $0 == heading { found = 1; next }
+        found && /^```sh$/ { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }' "$root/README.md")
+    [[ -n $command && $command != *$'\n'* ]] || fail "no one-line command under '## $1' in README.md"
+    echo "$command"
+}
+requirements_line=$(readme_command Requirements)
+run_line=$(readme_command "Build and run")
+test_line=$(readme_command "Build and test")
+
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+sources=()
+for suite in "$codename" "$codename-updates" "$codename-security"; do
+    archive=$(release_archive "$suite")
+    if [[ -n $archive ]]; then sources+=("deb $archive $suite main"); fi
+done
+((${#sources[@]})) || fail "this machine's apt configuration has no archive for $codename"
+
+say "bootstrapping a minimal $codename, which installs recommended packages as Debian does"
+# dpkg that skips syncing every file it writes installs in half the time; what it installs is the
+# same.
+mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists \
+    --aptopt='APT::Install-Recommends "true"' --dpkgopt=force-unsafe-io "$codename" "$machine" "${sources[@]}" \
+    >"$work/bootstrap.log" 2>&1 || {
+    cat "$work/bootstrap.log" >&2
+    fail "could not bootstrap $codename from ${sources[*]}: is the archive reachable?"
+}
+
+# The tests need the system's devices, a terminal and processes, as on any machine.
+mount --rbind /dev "$machine/dev"
+mount --make-rslave "$machine/dev"
+mount -t proc proc "$machine/proc"
+git clone -q "$root" "$machine/root/grade-report"
+
+say "bootstrapped in $((SECONDS - started)) s"
+
+# A login shell of root on the new machine, in the clone.
+on_machine() {
+    chroot "$machine" /usr/bin/env -i HOME=/root TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -o pipefail -c "cd /root/grade-report && $1"
+}
+
+say "requirements: $requirements_line"
+on_machine "$requirements_line" < <(yes) >"$work/requirements.log" 2>&1 || {
+    cat "$work/requirements.log" >&2
+    fail "the requirements line failed"
+}
+
+say "requirements installed at $((SECONDS - started)) s"
+
+say "build and run: $run_line"
+on_machine "$run_line" >"$work/run.log" 2>&1 || {
+    cat "$work/run.log" >&2
+    fail "the build-and-run line failed"
+}
+iconv -f CP949 -t UTF-8 "$golden" >"$work/report.utf8"
+tail -c "$(wc -c <"$work/report.utf8")" "$work/run.log" | cmp -s - "$work/report.utf8" || {
+    cat "$work/run.log" >&2
+    fail "the build-and-run line does not show the report"
+}
+
+say "built and run at $((SECONDS - started)) s"
+
+say "build and test: $test_line"
+on_machine "$test_line" >"$work/test.log" 2>&1 || {
+    cat "$work/test.log" >&2
+    fail "the build-and-test line failed"
+}
+if grep -q '(Skipped)' "$work/test.log"; then
+    cat "$work/test.log" >&2
+    fail "tests were skipped on the fresh machine: $(grep '(Skipped)' "$work/test.log")"
+fi
+summary=$(grep 'tests passed' "$work/test.log")
+say "passed in $((SECONDS - started)) s: the report shown; $summary, none skipped"
