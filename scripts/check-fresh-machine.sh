@@ -18,27 +18,24 @@ started=$SECONDS
 
 work=$(mktemp -d)
 machine="$work/machine"
+mounted_in_machine() {
+    awk -v machine="$machine/" 'index($2, machine) == 1 { found = 1 } END { exit !found }' /proc/self/mounts
+}
+# The machine's /dev is this machine's own, bound in: nothing is removed while anything is mounted.
 cleanup() {
-    if mountpoint -q "$machine/proc"; then umount "$machine/proc"; fi
-    if mountpoint -q "$machine/dev"; then umount -R "$machine/dev"; fi
-    rm -rf "$work"
+    if mountpoint -q "$machine/proc"; then umount "$machine/proc" || true; fi
+    if mountpoint -q "$machine/dev"; then umount -R "$machine/dev" || true; fi
+    if mounted_in_machine; then
+        say "FAILED: could not unmount everything in $machine; left it in place" >&2
+        exit 1
+    fi
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
-# The one sh block under a heading of the README, which must be a single line.
-readme_command() {
-    local command
-    command=$(awk -v heading="## $1" '
-        $0 == heading { found = 1; next }
-        found && /^```sh$/ { inside = 1; next }
-        inside && /^```$/ { exit }
-        inside { print }' "$root/README.md")
-    [[ -n $command && $command != *$'\n'* ]] || fail "no one-line command under '## $1' in README.md"
-    echo "$command"
-}
-requirements_line=$(readme_command Requirements)
-run_line=$(readme_command "Build and run")
-test_line=$(readme_command "Build and test")
+requirements_line=$(readme_command "$root/README.md" Requirements)
+run_line=$(readme_command "$root/README.md" "Build and run")
+test_line=$(readme_command "$root/README.md" "Build and test")
 
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=()

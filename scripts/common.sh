@@ -42,6 +42,19 @@ need() {
     fi
 }
 
+# The one sh block under a heading of a README, which must be a single line.
+# Usage: readme_command README HEADING
+readme_command() {
+    local command
+    command=$(awk -v heading="## $2" '
+        $0 == heading { found = 1; next }
+        found && /^```sh$/ { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }' "$1")
+    [[ -n $command && $command != *$'\n'* ]] || fail "no one-line command under '## $2' in $1"
+    echo "$command"
+}
+
 # Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
 # tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
 make_package() {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,11 +167,10 @@ protected:
         ::setenv("USERS_LOCALE", locale.name, 1);
 
         // Only a locale that groups thousands can tell whether the program applied it.
-        locale_t built = ::newlocale(LC_ALL_MASK, locale.name, nullptr);
-        ASSERT_NE(built, nullptr) << locale.name << " was built but does not load";
-        const std::string separator = ::nl_langinfo_l(THOUSANDS_SEP, built);
-        ::freelocale(built);
-        ASSERT_FALSE(separator.empty()) << locale.name << " groups no thousands";
+        const Outcome separator = run(R"(LC_ALL="$USERS_LOCALE" locale thousands_sep)");
+        ASSERT_EQ(separator.status, 0) << separator.err;
+        ASSERT_EQ(separator.err, "") << locale.name << " was built but does not load";
+        ASSERT_NE(separator.out, "\n") << locale.name << " groups no thousands";
     }
 
     void TearDown() override
