@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,39 @@ std::string takeFile(const std::string& path)
     return text;
 }
 
-// CTest may run tests in parallel, each in a process of its own.
-std::string scratchFile(const char* suffix)
+// CTest may run tests in parallel, each in a process of its own, so each process has a folder of
+// its own for the files that its runs leave behind.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "grade-report-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchFolder()
+    {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string scratchFile(const char* name)
 {
-    return ::testing::TempDir() + "grade-report-" + std::to_string(::getpid()) + suffix;
+    static const ScratchFolder folder;
+    if (folder.path().empty()) {
+        ADD_FAILURE() << "no scratch folder could be made in " << ::testing::TempDir();
+    }
+    return folder.path() + "/" + name;
 }
 
 TEST(GoldenTranscript, HasTheSizeAndFirstLinesOfTheTables)
@@ -60,16 +90,18 @@ struct Outcome {
 };
 
 // Runs a bash command line in which "$PROG" is the program, with the command's standard output
-// and error caught in files; redirections inside the command line take precedence.
+// and error caught in files; redirections inside the command line take precedence. Paths reach
+// the shell through the environment, never inside the command line.
 Outcome run(const std::string& commandLine)
 {
-    const std::string out = scratchFile(".out");
-    const std::string err = scratchFile(".err");
+    const std::string out = scratchFile("out");
+    const std::string err = scratchFile("err");
     ::setenv("PROG", GRADE_REPORT_PROGRAM, 1);
     ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
-    const std::string shell =
-        "bash -o pipefail -c \"$COMMAND_LINE\" >'" + out + "' 2>'" + err + "'";
-    const int wait = std::system(shell.c_str());
+    ::setenv("OUT_FILE", out.c_str(), 1);
+    ::setenv("ERR_FILE", err.c_str(), 1);
+    const int wait =
+        std::system(R"(bash -o pipefail -c "$COMMAND_LINE" >"$OUT_FILE" 2>"$ERR_FILE")");
     int status = -1;
     if (WIFEXITED(wait)) {
         status = WEXITSTATUS(wait);
@@ -115,8 +147,9 @@ TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
     expectGoldenAndSilentSuccess(run(GetParam().commandLine));
 }
 
-// Input is never fed through a pipe: the program may end before a writer has written, and the
-// writer would then die of SIGPIPE.
+// Input never comes from another process through a pipe: the program may end before that writer
+// has written, and the writer would then die of SIGPIPE. The shell writes a here-string whole
+// before it starts the program.
 INSTANTIATE_TEST_SUITE_P(
     Variants, StartedAnyWay,
     ::testing::Values(
@@ -131,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
         Start{"ToATerminal",
               R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
-              "script --version | grep -q util-linux", "util-linux's script"}),
+              "script --version | grep -q util-linux && script -qec true /dev/null </dev/null",
+              "util-linux's script, or a terminal for it to open"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 struct UsersLocale {
@@ -181,7 +215,7 @@ protected:
 
 private:
     static constexpr const char* kLocaleSources = "/usr/share/i18n/locales/";
-    const std::string folder_ = scratchFile("-locales");
+    const std::string folder_ = scratchFile("locales");
 };
 
 TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
@@ -221,13 +255,15 @@ TEST(FailedOutput, OnAClosedStandardOutputIsDiagnosedWithStatusOne)
     EXPECT_EQ(r.err, writeError(EBADF));
 }
 
-// A pipe whose reader has gone before the program starts, so that the first write fails.
+// A pipe whose reader has gone before the program starts, so that the first write fails. The
+// program inherits what SIGPIPE does from whoever started the tests, which may ignore it.
 class ReaderGone : public ::testing::Test {
 protected:
     static constexpr int kPipeFd = 9;
 
     ReaderGone()
     {
+        inherited_ = std::signal(SIGPIPE, SIG_DFL);
         int ends[2];
         if (::pipe(ends) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -237,7 +273,14 @@ protected:
         ::dup2(ends[1], kPipeFd);
         ::close(ends[1]);
     }
-    ~ReaderGone() override { ::close(kPipeFd); }
+    ~ReaderGone() override
+    {
+        ::close(kPipeFd);
+        std::signal(SIGPIPE, inherited_);
+    }
+
+private:
+    void (*inherited_)(int) = SIG_DFL;
 };
 
 TEST_F(ReaderGone, EndsTheRunBySigpipe)
@@ -258,14 +301,14 @@ TEST_F(ReaderGone, IsDiagnosedLikeAnyWriteErrorWhereSigpipeIsIgnored)
 // column header goes out together with the dashes below it.
 TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
-    if (!shellSucceeds("command -v strace")) {
-        GTEST_SKIP() << "strace is not installed";
+    if (!shellSucceeds("strace -o /dev/null true")) {
+        GTEST_SKIP() << "strace is not installed, or may not trace here";
     }
-    const std::string trace = scratchFile(".trace");
+    const std::string trace = scratchFile("trace");
+    ::setenv("TRACE_FILE", trace.c_str(), 1);
     // The leak checker of a sanitized build cannot work under a tracer.
     const Outcome r = run("ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=write -e signal=none "
-                          "-xx -s 4096 -o '" +
-                          trace + R"(' "$PROG")");
+                          R"(-xx -s 4096 -o "$TRACE_FILE" "$PROG")");
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<std::size_t> sizes;
