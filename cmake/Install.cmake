@@ -1,15 +1,17 @@
-# What `cmake --install` puts where. A Windows zip unpacks to one folder that holds the program
-# beside its documents; elsewhere the usual GNU directories hold them.
+# What `cmake --install` puts where. The Windows zip unpacks to one folder that holds the program
+# beside its documents; elsewhere, and in a project that adds this one, the usual GNU directories
+# hold them. The documents' folder is named here: CMAKE_INSTALL_DOCDIR is named after the first
+# project that asked for it, which may be a parent's.
 
 option(GRADE_REPORT_DEBIAN_LAYOUT
   "Install the documents as a Debian package holds them: compressed, with a copyright file" OFF)
 
-if(WIN32)
+if(WIN32 AND PROJECT_IS_TOP_LEVEL)
   set(program_dir .)
   set(doc_dir .)
 else()
   set(program_dir ${CMAKE_INSTALL_BINDIR})
-  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 endif()
 # Whatever the umask of whoever builds a package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
