@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the CMake project as its users meet it. Added to another project, it builds a program
-# that writes the golden transcript, and leaves the parent's build type, packages, dashboard and
-# tests alone unless asked for its tests. Configured without GoogleTest, it stops with a message
-# that says what to do.
+# that writes the golden transcript, installs its documents in a folder of its own, and leaves
+# the parent's build type, packages, dashboard and tests alone unless asked for its tests, which
+# then pass. Configured without GoogleTest, it stops with a message that says what to do.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,14 +12,19 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
+need cmake:cmake make:make g++:g++ /usr/include/gtest/gtest.h:libgtest-dev
+
 say "a parent project that adds this one"
 mkdir "$work/parent"
 cat >"$work/parent/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(parent LANGUAGES CXX)
-# A parent with tests of its own, and no dashboard.
+include(GNUInstallDirs)
+# A parent with tests and documents of its own, and no dashboard.
 option(BUILD_TESTING "Build the tests" ON)
 enable_testing()
+file(WRITE "${CMAKE_BINARY_DIR}/README.md" "parent\n")
+install(FILES "${CMAKE_BINARY_DIR}/README.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_subdirectory("${GRADE_REPORT_SOURCE_DIR}" grade-report)
 CMAKE
 build="$work/build"
@@ -40,13 +45,30 @@ targets=$(make -C "$build" help)
 if grep -q Experimental <<<"$targets"; then
     fail "the parent has CTest's dashboard targets, which it did not ask for"
 fi
-tests() { ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p'; }
-[[ $(tests) -eq 0 ]] || fail "the parent runs $(tests) tests of grade-report, which it did not ask for"
+tests() {
+    local count
+    count=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: \([0-9][0-9]*\)$/\1/p')
+    [[ -n $count ]] || fail "ctest lists no tests in $build"
+    echo "$count"
+}
+count=$(tests)
+[[ $count -eq 0 ]] || fail "the parent runs $count tests of grade-report, which it did not ask for"
 say "its build type stays empty; no packages, no dashboard targets and no tests of grade-report"
 
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+[[ $(cat "$work/installed/share/doc/parent/README.md") == parent ]] ||
+    fail "installing grade-report overwrote the parent's README"
+cmp "$work/installed/share/doc/grade-report/README.md" "$root/README.md" ||
+    fail "grade-report's README is not in share/doc/grade-report"
+say "installed, its documents are in share/doc/grade-report, apart from the parent's"
+
 cmake "$build" -DGRADE_REPORT_BUILD_TESTS=ON >/dev/null
-[[ $(tests) -gt 0 ]] || fail "asked for, grade-report's tests are not in the parent"
-say "asked for with GRADE_REPORT_BUILD_TESTS=ON, grade-report's tests are"
+cmake --build "$build" -j 2 >/dev/null || fail "the parent does not build grade-report's tests"
+ctest --test-dir "$build" --parallel 2 --output-on-failure >"$work/ctest.log" ||
+    { cat "$work/ctest.log" >&2; fail "grade-report's tests fail in the parent"; }
+count=$(tests)
+[[ $count -gt 0 ]] || fail "asked for, grade-report's tests are not in the parent"
+say "asked for with GRADE_REPORT_BUILD_TESTS=ON, its $count tests are built and pass"
 
 say "configuring with the tests but without GoogleTest"
 if cmake -S "$root" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \

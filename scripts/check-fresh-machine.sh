@@ -48,7 +48,7 @@ done
 say "bootstrapping a minimal $codename, which installs recommended packages as Debian does"
 # dpkg that skips syncing every file it writes installs in half the time; what it installs is the
 # same.
-mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists \
+mmdebstrap --quiet --mode=root --variant=apt \
     --aptopt='APT::Install-Recommends "true"' --dpkgopt=force-unsafe-io "$codename" "$machine" "${sources[@]}" \
     >"$work/bootstrap.log" 2>&1 || {
     cat "$work/bootstrap.log" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package and the Windows zip twice, from two clones at paths of different
 # lengths and at different times, and checks that the packages, and the programs in them, are
-# bit-identical. Needs what their builds need: see the README's Packages section.
+# bit-identical. Needs what their builds need: see docs/maintaining.md.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
+
+need git:git cmake:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev i686-w64-mingw32-g++:g++-mingw-w64-i686
 
 build_packages() { # clone
     git clone -q "$root" "$1"

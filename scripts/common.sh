@@ -64,12 +64,13 @@ make_package() {
         win32) suffix=-win32.zip ;;
         *) fail "no package preset $2" ;;
     esac
-    rm -f "$1"/dist/*"$suffix"
+    # The log is made before the package, so the package is newer than the log.
     (cd "$1" && cmake --workflow --preset "$2" --fresh) >"$3" 2>&1 || {
         cat "$3" >&2
         fail "the $2 package did not build in $1"
     }
-    local made=("$1"/dist/*"$suffix")
-    [[ ${#made[@]} -eq 1 && -f ${made[0]} ]] || fail "the $2 preset left no single package in $1/dist"
-    echo "${made[0]}"
+    local made
+    made=$(find "$1/dist" -maxdepth 1 -name "*$suffix" -newer "$3")
+    [[ -n $made && $made != *$'\n'* ]] || fail "the $2 preset left no single new package in $1/dist"
+    echo "$made"
 }
