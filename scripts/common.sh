@@ -58,19 +58,19 @@ readme_command() {
 # Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
 # tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
 make_package() {
-    local suffix
-    case $2 in
-        deb) suffix=.deb ;;
-        win32) suffix=-win32.zip ;;
-        *) fail "no package preset $2" ;;
-    esac
-    # The log is made before the package, so the package is newer than the log.
     (cd "$1" && cmake --workflow --preset "$2" --fresh) >"$3" 2>&1 || {
         cat "$3" >&2
         fail "the $2 package did not build in $1"
     }
-    local made
-    made=$(find "$1/dist" -maxdepth 1 -name "*$suffix" -newer "$3")
-    [[ -n $made && $made != *$'\n'* ]] || fail "the $2 preset left no single new package in $1/dist"
-    echo "$made"
+    # The package is named after the version that the preset's build was configured with.
+    local version made
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/build-$2/CMakeCache.txt")
+    case $2 in
+        deb) made=("$1/dist/grade-report_${version}_"*.deb) ;;
+        win32) made=("$1/dist/grade-report-$version-win32.zip") ;;
+        *) fail "no package preset $2" ;;
+    esac
+    [[ -n $version && ${#made[@]} -eq 1 && -f ${made[0]} ]] ||
+        fail "the $2 preset left no package of version ${version:-unknown} in $1/dist"
+    echo "${made[0]}"
 }
