@@ -124,12 +124,6 @@ void PrintTo(const Start& start, std::ostream* os)
     *os << start.commandLine;
 }
 
-bool shellSucceeds(const std::string& commandLine)
-{
-    ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
-    return std::system(R"(bash -c "$COMMAND_LINE" >/dev/null 2>&1)") == 0;
-}
-
 void expectGoldenAndSilentSuccess(const Outcome& r)
 {
     EXPECT_EQ(r.status, 0);
@@ -141,7 +135,7 @@ class StartedAnyWay : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
 {
-    if (!shellSucceeds(GetParam().needs)) {
+    if (run(GetParam().needs).status != 0) {
         GTEST_SKIP() << "this system lacks " << GetParam().needed;
     }
     expectGoldenAndSilentSuccess(run(GetParam().commandLine));
@@ -162,10 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WithAnEmptyEnvironment", R"(env -i "$PROG")"},
         Start{"FromAnotherDirectory", R"(cd / && "$PROG")"}, Start{"ToAPipe", R"("$PROG" | cat)"},
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
-        Start{"ToATerminal",
-              R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
-              "script --version | grep -q util-linux && script -qec true /dev/null </dev/null",
-              "util-linux's script, or a terminal for it to open"}),
+        Start{
+            "ToATerminal",
+            R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
+            R"([[ $(script --version) == *util-linux* ]] && script -qec true /dev/null </dev/null)",
+            "util-linux's script, or a terminal for it to open"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 struct UsersLocale {
@@ -189,16 +184,21 @@ protected:
     {
         const UsersLocale& locale = GetParam();
         const std::string source = std::string(kLocaleSources) + locale.source;
-        if (!shellSucceeds("command -v localedef") || ::access(source.c_str(), R_OK) != 0) {
+        if (run("command -v localedef").status != 0 || ::access(source.c_str(), R_OK) != 0) {
             GTEST_SKIP() << "no localedef, or no " << source
                          << " to build the locale from (Debian's package locales has it)";
         }
-        std::filesystem::create_directory(folder_);
-        ASSERT_TRUE(shellSucceeds("localedef -i " + std::string(locale.source) + " -f " +
-                                  locale.charmap + " '" + folder_ + "/" + locale.name + "'"))
-            << "localedef could not build " << locale.name;
-        ::setenv("LOCPATH", folder_.c_str(), 1);
+        const std::string folder = scratchFile("locales");
+        std::filesystem::create_directory(folder);
+        ::setenv("LOCALE_FOLDER", folder.c_str(), 1);
+        ::setenv("LOCALE_SOURCE", locale.source, 1);
+        ::setenv("LOCALE_CHARMAP", locale.charmap, 1);
         ::setenv("USERS_LOCALE", locale.name, 1);
+        const Outcome built = run(
+            R"(localedef -i "$LOCALE_SOURCE" -f "$LOCALE_CHARMAP" "$LOCALE_FOLDER/$USERS_LOCALE")");
+        ASSERT_EQ(built.status, 0) << "localedef could not build " << locale.name << ":\n"
+                                   << built.err;
+        ::setenv("LOCPATH", folder.c_str(), 1);
 
         // Only a locale that groups thousands can tell whether the program applied it.
         const Outcome separator = run(R"(LC_ALL="$USERS_LOCALE" locale thousands_sep)");
@@ -207,15 +207,10 @@ protected:
         ASSERT_NE(separator.out, "\n") << locale.name << " groups no thousands";
     }
 
-    void TearDown() override
-    {
-        ::unsetenv("LOCPATH");
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { ::unsetenv("LOCPATH"); }
 
 private:
     static constexpr const char* kLocaleSources = "/usr/share/i18n/locales/";
-    const std::string folder_ = scratchFile("locales");
 };
 
 TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
@@ -301,7 +296,7 @@ TEST_F(ReaderGone, IsDiagnosedLikeAnyWriteErrorWhereSigpipeIsIgnored)
 // column header goes out together with the dashes below it.
 TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
-    if (!shellSucceeds("strace -o /dev/null true")) {
+    if (run("strace -o /dev/null true").status != 0) {
         GTEST_SKIP() << "strace is not installed, or may not trace here";
     }
     const std::string trace = scratchFile("trace");
