@@ -8,7 +8,6 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-golden="$root/tests/data/transcript.golden"
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
@@ -83,8 +82,7 @@ on_machine "$run_line" >"$work/run.log" 2>&1 || {
     cat "$work/run.log" >&2
     fail "the build-and-run line failed"
 }
-iconv -f CP949 -t UTF-8 "$golden" >"$work/report.utf8"
-tail -c "$(wc -c <"$work/report.utf8")" "$work/run.log" | cmp -s - "$work/report.utf8" || {
+shows_report "$work/run.log" || {
     cat "$work/run.log" >&2
     fail "the build-and-run line does not show the report"
 }
@@ -96,9 +94,6 @@ on_machine "$test_line" >"$work/test.log" 2>&1 || {
     cat "$work/test.log" >&2
     fail "the build-and-test line failed"
 }
-if grep -q '(Skipped)' "$work/test.log"; then
-    cat "$work/test.log" >&2
-    fail "tests were skipped on the fresh machine: $(grep '(Skipped)' "$work/test.log")"
-fi
+skips_no_test "$work/test.log" || fail "tests were skipped on the fresh machine"
 summary=$(grep 'tests passed' "$work/test.log")
 say "passed in $((SECONDS - started)) s: the report shown; $summary, none skipped"

@@ -55,6 +55,19 @@ readme_command() {
     echo "$command"
 }
 
+# Whether a log ends with the report as the README's build-and-run line shows it, in UTF-8.
+# Usage: shows_report LOG
+shows_report() {
+    local golden size
+    golden="$(dirname "${BASH_SOURCE[0]}")/../tests/data/transcript.golden"
+    size=$(iconv -f CP949 -t UTF-8 "$golden" | wc -c)
+    cmp -s <(tail -c "$size" "$1") <(iconv -f CP949 -t UTF-8 "$golden")
+}
+
+# Whether a test log names no skipped test; it names those on standard error.
+# Usage: skips_no_test LOG
+skips_no_test() { ! grep '(Skipped)' "$1" >&2; }
+
 # Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
 # tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
 make_package() {
