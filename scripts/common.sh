@@ -42,16 +42,17 @@ need() {
     fi
 }
 
-# The one sh block under a heading of a README, which must be a single line.
-# Usage: readme_command README HEADING
+# The Nth sh block (the first by default) under a heading of any level of a README, up to the
+# next heading; it must be a single line. Usage: readme_command README HEADING [N]
 readme_command() {
     local command
-    command=$(awk -v heading="## $2" '
-        $0 == heading { found = 1; next }
-        found && /^```sh$/ { inside = 1; next }
+    command=$(awk -v heading="$2" -v wanted="${3:-1}" '
+        /^#+ / { found = substr($0, index($0, " ") + 1) == heading; next }
+        found && /^```sh$/ { inside = ++blocks == wanted; next }
         inside && /^```$/ { exit }
         inside { print }' "$1")
-    [[ -n $command && $command != *$'\n'* ]] || fail "no one-line command under '## $2' in $1"
+    [[ -n $command && $command != *$'\n'* ]] ||
+        fail "no one-line command as sh block ${3:-1} under the heading '$2' in $1"
     echo "$command"
 }
 
