@@ -46,9 +46,10 @@ od -An -v -tu1 "$golden" | awk '
 cc -O2 -static -I"$work" -o "$work/floor-static" "$root/bench/floor.c"
 cc -O2 -I"$work" -o "$work/floor-dynamic" "$root/bench/floor.c"
 
-# As shipped: the packages strip the program.
+# As shipped: the packages strip the program. The floors are stripped alike.
 strip -o "$work/default.stripped" "$work/default/grade-report"
 strip -o "$work/deb.stripped" "$work/deb/grade-report"
+strip "$work/floor-static" "$work/floor-dynamic"
 
 for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     "$work/$binary" >"$work/$binary.out" || fail "$binary exited with status $?"
@@ -82,24 +83,29 @@ wall = {os.path.basename(r["command"]): r["times"] for r in json.load(open(os.pa
 def median_us(name):
     return statistics.median(wall[name]) * 1e6
 
-# The program, its floor, and its goals: at most this many bytes, stripped, and at most this
-# many times the floor's instructions.
+def size(name):
+    return os.path.getsize(os.path.join(work, name))
+
+# The program, its floor, and its goals: at most this many times the floor's size, stripped, and
+# its instructions. Both are measured against a floor linked the same way, so that a new release
+# of the C library, which moves both, cannot by itself make a program miss its goal.
 builds = [
-    ("default (static)", "default.stripped", "floor-static", 1_400_000, 4.0),
-    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 560_000, 2.10),
+    ("default (static)", "default.stripped", "floor-static", 2.10, 4.0),
+    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 37.0, 2.10),
 ]
 missed = []
-for title, program, floor, max_size, max_ratio in builds:
-    size = os.path.getsize(os.path.join(work, program))
+for title, program, floor, max_size_ratio, max_ratio in builds:
+    size_ratio = size(program) / size(floor)
     ratio = instructions(program) / instructions(floor)
     print(f"{title}:")
-    print(f"  size, stripped:    {size:,} bytes (goal at most {max_size:,})")
+    print(f"  size, stripped:    {size(program):,} bytes against the floor's {size(floor):,}, "
+          f"{size_ratio:.2f}x (goal at most {max_size_ratio:.2f}x)")
     print(f"  instructions:      {instructions(program):,} against the floor's {instructions(floor):,}, "
           f"{ratio:.2f}x (goal at most {max_ratio:.2f}x)")
     print(f"  wall time, median: {median_us(program):.0f} us against the floor's {median_us(floor):.0f} us, "
           f"{median_us(program) / median_us(floor):.2f}x (not a goal: it varies with the machine's load)")
-    if size > max_size:
-        missed.append(f"{title} is {size:,} bytes")
+    if size_ratio > max_size_ratio:
+        missed.append(f"{title} is {size_ratio:.2f}x the floor's size")
     if ratio > max_ratio:
         missed.append(f"{title} runs {ratio:.2f}x the floor's instructions")
 for miss in missed:

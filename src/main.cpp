@@ -8,6 +8,12 @@
 #include <iostream>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kRuleWidth = 60;
@@ -36,6 +42,20 @@ bool outputFailed()
     return std::cout.fail();
 }
 
+// Some file systems (NFS, a full quota) report a failed write only when the file is closed.
+// Closing a copy of the descriptor asks them, and leaves std::cout's own open for the flush at
+// exit, which then has nothing left to write.
+bool closeFailed()
+{
+#ifdef _WIN32
+    const int copy = _dup(_fileno(stdout));
+    return copy < 0 || _close(copy) != 0;
+#else
+    const int copy = dup(STDOUT_FILENO);
+    return copy < 0 || close(copy) != 0;
+#endif
+}
+
 void diagnoseWriteError(int cause)
 {
     std::fprintf(stderr, "%s: write error%s%s\n", kProgramName, cause != 0 ? ": " : "",
@@ -57,7 +77,7 @@ int main()
     structPrn(record);
     writeRuleLine();
 
-    if (outputFailed()) {
+    if (outputFailed() || closeFailed()) {
         diagnoseWriteError(errno);
         return EXIT_FAILURE;
     }

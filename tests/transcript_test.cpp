@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,18 @@ private:
     std::string path_;
 };
 
-std::string scratchFile(const char* name)
+const std::string& scratchFolder()
 {
     static const ScratchFolder folder;
     if (folder.path().empty()) {
         ADD_FAILURE() << "no scratch folder could be made in " << ::testing::TempDir();
     }
-    return folder.path() + "/" + name;
+    return folder.path();
+}
+
+std::string scratchFile(const char* name)
+{
+    return scratchFolder() + "/" + name;
 }
 
 TEST(GoldenTranscript, HasTheSizeAndFirstLinesOfTheTables)
@@ -89,14 +95,16 @@ struct Outcome {
     int status; // the exit status, or 128 + the signal that ended the run
 };
 
-// Runs a bash command line in which "$PROG" is the program, with the command's standard output
-// and error caught in files; redirections inside the command line take precedence. Paths reach
-// the shell through the environment, never inside the command line.
+// Runs a bash command line in which "$PROG" is the program and "$SCRATCH" a folder for its files,
+// with the command's standard output and error caught in files; redirections inside the command
+// line take precedence. Paths reach the shell through the environment, never inside the command
+// line.
 Outcome run(const std::string& commandLine)
 {
     const std::string out = scratchFile("out");
     const std::string err = scratchFile("err");
     ::setenv("PROG", GRADE_REPORT_PROGRAM, 1);
+    ::setenv("SCRATCH", scratchFolder().c_str(), 1);
     ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
     ::setenv("OUT_FILE", out.c_str(), 1);
     ::setenv("ERR_FILE", err.c_str(), 1);
@@ -165,8 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct UsersLocale {
     const char* how;
-    const char* source;  // the locale's definition, as localedef reads it
-    const char* charmap; // its character set
     const char* name;
 };
 
@@ -175,30 +181,21 @@ void PrintTo(const UsersLocale& locale, std::ostream* os)
     *os << locale.name;
 }
 
-// A locale this program must not apply to what it writes. The test builds it into a folder of
-// its own, which the C library searches first when LOCPATH names it, so it needs no root and no
-// locale installed on the system; static programs honour LOCPATH as shared ones do.
+// A locale this program must not apply to what it writes. The build makes it with localedef in a
+// folder of its own, which the C library searches first when LOCPATH names it, so it needs no
+// root and no locale installed on the system; static programs honour LOCPATH as shared ones do.
 class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
 protected:
     void SetUp() override
     {
         const UsersLocale& locale = GetParam();
-        const std::string source = std::string(kLocaleSources) + locale.source;
-        if (run("command -v localedef").status != 0 || ::access(source.c_str(), R_OK) != 0) {
-            GTEST_SKIP() << "no localedef, or no " << source
-                         << " to build the locale from (Debian's package locales has it)";
+        const std::string folder = std::string(GRADE_REPORT_LOCALES) + "/" + locale.name;
+        if (!std::filesystem::is_directory(folder)) {
+            GTEST_SKIP() << locale.name << " was not built: this build found no localedef, or no "
+                         << "locale sources (Debian's package locales has them), when configured";
         }
-        const std::string folder = scratchFile("locales");
-        std::filesystem::create_directory(folder);
-        ::setenv("LOCALE_FOLDER", folder.c_str(), 1);
-        ::setenv("LOCALE_SOURCE", locale.source, 1);
-        ::setenv("LOCALE_CHARMAP", locale.charmap, 1);
+        ::setenv("LOCPATH", GRADE_REPORT_LOCALES, 1);
         ::setenv("USERS_LOCALE", locale.name, 1);
-        const Outcome built = run(
-            R"(localedef -i "$LOCALE_SOURCE" -f "$LOCALE_CHARMAP" "$LOCALE_FOLDER/$USERS_LOCALE")");
-        ASSERT_EQ(built.status, 0) << "localedef could not build " << locale.name << ":\n"
-                                   << built.err;
-        ::setenv("LOCPATH", folder.c_str(), 1);
 
         // Only a locale that groups thousands can tell whether the program applied it.
         const Outcome separator = run(R"(LC_ALL="$USERS_LOCALE" locale thousands_sep)");
@@ -208,9 +205,6 @@ protected:
     }
 
     void TearDown() override { ::unsetenv("LOCPATH"); }
-
-private:
-    static constexpr const char* kLocaleSources = "/usr/share/i18n/locales/";
 };
 
 TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
@@ -220,90 +214,161 @@ TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
 
 // Both group thousands, so a program that applied them would write 2,000 or 2.000 for the first
 // student number; the first is also the code page of the program's own texts.
-INSTANTIATE_TEST_SUITE_P(
-    Grouping, InTheUsersLocale,
-    ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR", "EUC-KR", "ko_KR.EUC-KR"},
-                      UsersLocale{"TurkishUtf8", "tr_TR", "UTF-8", "tr_TR.UTF-8"}),
-    [](const ::testing::TestParamInfo<UsersLocale>& param) {
-        return std::string(param.param.how);
-    });
+INSTANTIATE_TEST_SUITE_P(Grouping, InTheUsersLocale,
+                         ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR.EUC-KR"},
+                                           UsersLocale{"TurkishUtf8", "tr_TR.UTF-8"}),
+                         [](const ::testing::TestParamInfo<UsersLocale>& param) {
+                             return std::string(param.param.how);
+                         });
+
+// The size of each write of a run: one per end of line, the empty line above a line of dashes
+// and the column header each going out together with the dashes that follow them.
+std::vector<std::size_t> writeSizes()
+{
+    std::vector<std::size_t> sizes;
+    for (int student = 0; student < 5; ++student) {
+        sizes.insert(sizes.end(), {17, 18, 19, 19, 19}); // number, name and three scores
+    }
+    sizes.push_back(62);                             // empty line and dashes
+    sizes.push_back(101);                            // column header and dashes
+    sizes.insert(sizes.end(), {30, 30, 30, 30, 30}); // the table rows
+    sizes.push_back(62);                             // empty line and closing dashes
+    return sizes;
+}
 
 std::string writeError(int cause)
 {
     return std::string("grade-report: write error: ") + std::strerror(cause) + "\n";
 }
 
-TEST(FailedOutput, OnAFullDeviceIsDiagnosedWithStatusOne)
+bool straceMayTrace()
 {
-    if (::access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "this system has no /dev/full";
-    }
-    const Outcome r = run(R"("$PROG" >/dev/full)");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, writeError(ENOSPC));
+    return run("strace -o /dev/null true").status == 0;
 }
 
-TEST(FailedOutput, OnAClosedStandardOutputIsDiagnosedWithStatusOne)
+// strace makes the chosen calls fail without making them; the leak checker of a sanitized build
+// cannot work under a tracer.
+std::string underStrace(const std::string& options)
 {
-    const Outcome r = run(R"("$PROG" >&-)");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, writeError(EBADF));
+    return "ASAN_OPTIONS=detect_leaks=0 strace -qq -e signal=none " + options + R"( "$PROG")";
 }
 
-// A pipe whose reader has gone before the program starts, so that the first write fails. The
-// program inherits what SIGPIPE does from whoever started the tests, which may ignore it.
-class ReaderGone : public ::testing::Test {
-protected:
-    static constexpr int kPipeFd = 9;
+// The calls to fail are counted among all of the run's calls of their kind, which include those
+// of the dynamic loader and of a sanitizer's runtime; a plain run, traced, tells their place.
+enum class Injected { nothing, write, close };
 
-    ReaderGone()
-    {
-        inherited_ = std::signal(SIGPIPE, SIG_DFL);
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return;
+// The place among the run's write calls of its nth write to standard output, or among its close
+// calls of the close of the copy of standard output; 0 where the run makes no such call.
+std::size_t placeOfCall(Injected call, std::size_t nth)
+{
+    const std::string trace = scratchFile("calls");
+    ::setenv("TRACE_FILE", trace.c_str(), 1);
+    const Outcome r = run(underStrace(R"(-e trace=write,dup,close -o "$TRACE_FILE")"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream calls(takeFile(trace));
+    std::string copy; // the descriptor that dup(1) returned, as written in the trace
+    std::size_t writes = 0, closes = 0, writesToOutput = 0;
+    for (std::string line; std::getline(calls, line);) {
+        if (line.rfind("write(", 0) == 0) {
+            ++writes;
+            if (call == Injected::write && line.rfind("write(1,", 0) == 0 &&
+                ++writesToOutput == nth) {
+                return writes;
+            }
+        } else if (line.rfind("dup(1)", 0) == 0) {
+            copy = line.substr(line.rfind(' ') + 1);
+        } else if (line.rfind("close(", 0) == 0) {
+            ++closes;
+            if (call == Injected::close && !copy.empty() &&
+                line.rfind("close(" + copy + ")", 0) == 0) {
+                return closes;
+            }
         }
-        ::close(ends[0]);
-        ::dup2(ends[1], kPipeFd);
-        ::close(ends[1]);
     }
-    ~ReaderGone() override
-    {
-        ::close(kPipeFd);
-        std::signal(SIGPIPE, inherited_);
-    }
+    return 0;
+}
 
-private:
-    void (*inherited_)(int) = SIG_DFL;
+// Where the output fails, and what the run must then do: write nothing after the failure, say why
+// once on standard error, and exit with status 1, or die of SIGPIPE where that is the default.
+struct Failure {
+    const char* where;
+    std::string commandLine; // where strace injects the failure, "$PLACE" is the call's place
+    std::size_t writesDone;  // how many of the run's writes reached the output before the failure
+    int status;
+    int cause; // the error that the diagnostic names, or 0 for no diagnostic
+    Injected injected = Injected::nothing;
 };
 
-TEST_F(ReaderGone, EndsTheRunBySigpipe)
+void PrintTo(const Failure& failure, std::ostream* os)
 {
-    const Outcome r = run(R"("$PROG" >&9)");
-    EXPECT_EQ(r.status, 128 + SIGPIPE);
-    EXPECT_EQ(r.err, "");
+    *os << failure.commandLine;
 }
 
-TEST_F(ReaderGone, IsDiagnosedLikeAnyWriteErrorWhereSigpipeIsIgnored)
+class FailedOutput : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
 {
-    const Outcome r = run(R"(trap '' PIPE; "$PROG" >&9)");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, writeError(EPIPE));
+    const Failure& failure = GetParam();
+    if (failure.injected != Injected::nothing) {
+        if (!straceMayTrace()) {
+            GTEST_SKIP() << "strace is not installed, or may not trace here";
+        }
+        const std::size_t place = placeOfCall(failure.injected, failure.writesDone + 1);
+        ASSERT_NE(place, 0U) << "the traced run made no such call";
+        ::setenv("PLACE", std::to_string(place).c_str(), 1);
+    }
+    const Outcome r = run(failure.commandLine);
+
+    const std::vector<std::size_t> sizes = writeSizes();
+    ASSERT_LE(failure.writesDone, sizes.size());
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < failure.writesDone; ++i) {
+        written += sizes[i];
+    }
+    EXPECT_EQ(r.status, failure.status);
+    EXPECT_EQ(r.err, failure.cause != 0 ? writeError(failure.cause) : "");
+    EXPECT_TRUE(r.out == goldenTranscript().substr(0, written))
+        << "got " << r.out.size() << " bytes, not the first " << written << " of the transcript";
 }
 
-// Each end of line hands everything written so far to the system: one write per line, and the
-// column header goes out together with the dashes below it.
+// A pipe whose reader has gone: a FIFO opened for reading and writing, then for writing, and its
+// first descriptor closed. No process has to end first, so nothing depends on timing.
+std::string toAPipeWhoseReaderHasGone(const std::string& starter)
+{
+    return R"(rm -f "$SCRATCH/fifo" && mkfifo "$SCRATCH/fifo" && )"
+           R"(exec 8<>"$SCRATCH/fifo" 9>"$SCRATCH/fifo" 8<&- && )" +
+           starter + R"( "$PROG" >&9)";
+}
+
+const std::string kFailingWrite =
+    underStrace("-o /dev/null -e inject=write:error=ENOSPC:when=$PLACE");
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, FailedOutput,
+    ::testing::Values(
+        Failure{"AtTheFirstWrite", kFailingWrite, 0, 1, ENOSPC, Injected::write},
+        Failure{"AtAMiddleWrite", kFailingWrite, 19, 1, ENOSPC, Injected::write},
+        Failure{"AtTheLastWrite", kFailingWrite, 32, 1, ENOSPC, Injected::write},
+        // Some file systems (NFS, a full quota) report a failed write only at the close.
+        Failure{"AtTheClose", underStrace("-o /dev/null -e inject=close:error=EIO:when=$PLACE"), 33,
+                1, EIO, Injected::close},
+        Failure{"OnAFullDevice", R"("$PROG" >/dev/full)", 0, 1, ENOSPC},
+        Failure{"WithStandardOutputClosed", R"("$PROG" >&-)", 0, 1, EBADF},
+        Failure{"ToAPipeWhoseReaderHasGone", toAPipeWhoseReaderHasGone("env --default-signal=PIPE"),
+                0, 128 + SIGPIPE, 0},
+        Failure{"ToAPipeWhoseReaderHasGoneWithSigpipeIgnored",
+                toAPipeWhoseReaderHasGone("env --ignore-signal=PIPE"), 0, 1, EPIPE}),
+    [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.where); });
+
+// Each end of line hands everything written so far to the system, in one write.
 TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
-    if (run("strace -o /dev/null true").status != 0) {
+    if (!straceMayTrace()) {
         GTEST_SKIP() << "strace is not installed, or may not trace here";
     }
     const std::string trace = scratchFile("trace");
     ::setenv("TRACE_FILE", trace.c_str(), 1);
-    // The leak checker of a sanitized build cannot work under a tracer.
-    const Outcome r = run("ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=write -e signal=none "
-                          R"(-xx -s 4096 -o "$TRACE_FILE" "$PROG")");
+    const Outcome r = run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")"));
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<std::size_t> sizes;
@@ -317,16 +382,7 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
         }
         sizes.push_back(std::stoul((*it)[2]));
     }
-
-    std::vector<std::size_t> expected;
-    for (int student = 0; student < 5; ++student) {
-        expected.insert(expected.end(), {17, 18, 19, 19, 19}); // number, name and three scores
-    }
-    expected.push_back(62);                                // empty line and dashes
-    expected.push_back(101);                               // column header and dashes
-    expected.insert(expected.end(), {30, 30, 30, 30, 30}); // the table rows
-    expected.push_back(62);                                // empty line and closing dashes
-    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(sizes, writeSizes());
     EXPECT_TRUE(written == goldenTranscript());
 }
 
