@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it as a user would, runs the
-# installed program against the golden transcript, finds its manual page, then purges it and
-# checks that none of its files remain. Installs what it needs with apt-get (run it as root).
+# Checks the Debian package with lintian, installs it as a user would, runs the installed program
+# against the golden transcript, finds its manual page, then purges it and checks that none of its
+# files remain. Checks the given package, or builds one first. Installs what it needs with apt-get
+# (run it as root). Usage: scripts/check-deb.sh [PACKAGE]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,9 +15,13 @@ trap 'rm -rf "$work"' EXIT
 
 need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev
 
-say "building the package"
-deb=$(make_package "$root" deb "$work/build.log")
-say "made $(basename "$deb"), $(wc -c <"$deb") bytes"
+if (($#)); then
+    deb=$1
+else
+    say "building the package"
+    deb=$(make_package "$root" deb "$work/build.log")
+fi
+say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
 
 say "lintian"
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds grade-report as a 32-bit x86 Windows console program and packs it in a zip, then
-# checks the program as unpacked from that zip: that it is one, and, run under Wine, that it writes
-# the golden transcript in the platform's CR LF form.
+# Checks the Windows zip, the given one or one cross-built first, and the program as unpacked
+# from it: that it is a 32-bit x86 console program, and, run under Wine, that it writes the golden
+# transcript in the platform's CR LF form.
 # Installs what it needs with apt-get (run it as root); fails loudly when something cannot be had.
+# Usage: scripts/check-windows.sh [ZIP]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,8 +64,12 @@ if ! wine_starts; then
     wine_starts || fail "Wine does not start under qemu-i386"
 fi
 
-say "cross-building the zip"
-zip=$(make_package "$root" win32 "$work/build.log")
+if (($#)); then
+    zip=$1
+else
+    say "cross-building the zip"
+    zip=$(make_package "$root" win32 "$work/build.log")
+fi
 say "unpacking $(basename "$zip")"
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$work/$(basename "$zip" .zip)"
