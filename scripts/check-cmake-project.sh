@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the CMake project as its users meet it. Added to another project, it builds a program
-# that writes the golden transcript, installs its documents in a folder of its own, and leaves
-# the parent's build type, packages, dashboard and tests alone unless asked for its tests, which
-# then pass. Configured without GoogleTest, it stops with a message that says what to do.
+# that writes the golden transcript; it leaves the parent's build type, packages, dashboard and
+# tests alone unless asked for its tests, which then pass; and it adds nothing to the parent's
+# install unless the parent sets GRADE_REPORT_INSTALL=ON, with which its program, manual page and
+# documents, these in a folder of their own, are installed with the parent's files. Configured
+# without GoogleTest, it stops with a message that says what to do.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,12 +57,41 @@ count=$(tests)
 [[ $count -eq 0 ]] || fail "the parent runs $count tests of grade-report, which it did not ask for"
 say "its build type stays empty; no packages, no dashboard targets and no tests of grade-report"
 
-cmake --install "$build" --prefix "$work/installed" >/dev/null
+# Installs the parent's build in a new folder, and prints the files there.
+install_parent() {
+    cmake --install "$build" --prefix "$work/$1" >/dev/null || fail "the parent does not install"
+    (cd "$work/$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+}
+files=$(install_parent installed-default)
+[[ $files == share/doc/parent/README.md ]] ||
+    fail "by default the parent installs more than its own README:"$'\n'"$files"
+say "by default the parent installs its own README and none of grade-report's files"
+
+# The option adds install rules and changes nothing that is built, so configuring again will do.
+cmake "$build" -DGRADE_REPORT_INSTALL=ON >/dev/null ||
+    fail "the parent does not configure with GRADE_REPORT_INSTALL=ON"
+files=$(install_parent installed)
+expected="bin/grade-report
+share/doc/grade-report/LICENSE
+share/doc/grade-report/README.md
+share/doc/parent/README.md
+share/man/man1/grade-report.1"
+[[ $files == "$expected" ]] ||
+    fail "with GRADE_REPORT_INSTALL=ON the parent installs"$'\n'"$files"$'\n'"and not"$'\n'"$expected"
+status=0
+"$work/installed/bin/grade-report" >"$work/transcript" || status=$?
+[[ $status -eq 0 ]] || fail "the installed grade-report exited with status $status"
+cmp "$work/transcript" "$golden" ||
+    fail "the installed grade-report does not write the golden transcript"
+for file in README.md LICENSE; do
+    cmp "$work/installed/share/doc/grade-report/$file" "$root/$file" ||
+        fail "the installed share/doc/grade-report/$file is not grade-report's"
+done
+cmp "$work/installed/share/man/man1/grade-report.1" "$root/man/grade-report.1" ||
+    fail "the installed manual page is not grade-report's"
 [[ $(cat "$work/installed/share/doc/parent/README.md") == parent ]] ||
     fail "installing grade-report overwrote the parent's README"
-cmp "$work/installed/share/doc/grade-report/README.md" "$root/README.md" ||
-    fail "grade-report's README is not in share/doc/grade-report"
-say "installed, its documents are in share/doc/grade-report, apart from the parent's"
+say "with GRADE_REPORT_INSTALL=ON it installs its program, page and documents, apart from the parent's"
 
 cmake "$build" -DGRADE_REPORT_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j 2 >/dev/null || fail "the parent does not build grade-report's tests"
