@@ -1,12 +1,105 @@
 # Run by cpack before it makes a package. Every time stamp in a package is the source's date:
-# SOURCE_DATE_EPOCH where the caller sets it, else the time of the last commit.
+# SOURCE_DATE_EPOCH where the caller sets it, else the date of the newest entry of the Debian
+# changelog, which a release tarball carries as a clone does (git's history it does not). The
+# date is read as dpkg-parsechangelog reads it, from the entry's trailer line
+# ` -- Name <mail>  Tue, 15 Dec 2026 12:00:00 +0000`, here in CMake itself, as the Windows zip is
+# also made on machines without dpkg.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_GRADE_REPORT_SOURCE_DIR}" log -1 --format=%ct
-    OUTPUT_VARIABLE last_commit OUTPUT_STRIP_TRAILING_WHITESPACE
-    ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-  if(failed OR last_commit STREQUAL "")
-    message(FATAL_ERROR "git could not give the date of the last commit, which every time stamp "
-      "in the package takes (${why}). Set SOURCE_DATE_EPOCH to the date to use instead.")
+  set(changelog "${CPACK_GRADE_REPORT_SOURCE_DIR}/packaging/deb/changelog")
+  set(to_fix "Fix it, or set SOURCE_DATE_EPOCH to the seconds since 1970 that every time stamp "
+    "in the package is to take.")
+  if(NOT EXISTS "${changelog}" OR IS_DIRECTORY "${changelog}")
+    message(FATAL_ERROR "${changelog} is missing: every time stamp in the package is taken from "
+      "the date of its newest entry. Restore it, or set SOURCE_DATE_EPOCH to the seconds since "
+      "1970 that the time stamps are to take.")
   endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${last_commit})
+  # The newest entry is the first; its first line that begins with " --" ends it.
+  file(STRINGS "${changelog}" trailer REGEX "^ --" LIMIT_COUNT 1)
+  if(trailer STREQUAL "")
+    message(FATAL_ERROR "${changelog} has no trailer line (\" -- Name <mail>  Tue, 15 Dec 2026 "
+      "12:00:00 +0000\"), whose date every time stamp in the package takes. " ${to_fix})
+  endif()
+  # The name, the mail, two blanks (dpkg warns of one), an optional day of the week, the date.
+  if(NOT trailer MATCHES
+      "^ -- .* <.*>  ?(([A-Za-z]+),[ \t]*)?([0-9][0-9]?[ \t]+[A-Za-z]+[ \t]+[0-9][0-9][0-9][0-9][ \t]+[0-9][0-9]?:[0-9][0-9]:[0-9][0-9][ \t]+[-+][0-9][0-9][0-9][0-9])[ \t]*$")
+    message(FATAL_ERROR "The newest entry of ${changelog} ends with \"${trailer}\", which is not "
+      "\" -- Name <mail>  Tue, 15 Dec 2026 12:00:00 +0000\" (the date as `date -R` writes it). "
+      ${to_fix})
+  endif()
+  set(week_day "${CMAKE_MATCH_2}")
+  set(date "${CMAKE_MATCH_3}")
+  string(REGEX MATCH
+    "^([0-9]+)[ \t]+([A-Za-z]+)[ \t]+([0-9]+)[ \t]+([0-9]+):([0-9]+):([0-9]+)[ \t]+([-+])([0-9][0-9])([0-9][0-9])$"
+    date_parts "${date}")
+  set(i 0)
+  foreach(part day month_name year hour minute second sign offset_hours offset_minutes)
+    math(EXPR i "${i} + 1")
+    set(${part} "${CMAKE_MATCH_${i}}")
+  endforeach()
+
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months "${month_name}" month)
+  math(EXPR month "${month} + 1")
+  set(leap FALSE)
+  math(EXPR by4 "${year} % 4")
+  math(EXPR by100 "${year} % 100")
+  math(EXPR by400 "${year} % 400")
+  if(by4 EQUAL 0 AND (NOT by100 EQUAL 0 OR by400 EQUAL 0))
+    set(leap TRUE)
+  endif()
+  set(month_days 31 28 31 30 31 30 31 31 30 31 30 31)
+  math(EXPR m "${month} - 1")
+  if(month GREATER 0)
+    list(GET month_days ${m} last_day)
+    if(month EQUAL 2 AND leap)
+      set(last_day 29)
+    endif()
+  endif()
+  set(wrong)
+  if(NOT week_day STREQUAL "" AND NOT week_day MATCHES "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun)$")
+    list(APPEND wrong "the day of the week, \"${week_day}\", is not one of Mon to Sun")
+  endif()
+  if(month EQUAL 0)
+    list(APPEND wrong "the month, \"${month_name}\", is not one of Jan to Dec")
+  elseif(day LESS 1 OR day GREATER last_day)
+    list(APPEND wrong "${month_name} ${year} has no day ${day}")
+  endif()
+  if(hour GREATER 23 OR minute GREATER 59 OR second GREATER 59)
+    list(APPEND wrong "the time of day is past 23:59:59")
+  endif()
+  if(offset_hours GREATER 23 OR offset_minutes GREATER 59)
+    list(APPEND wrong "the offset from UTC is past 2359")
+  endif()
+  if(wrong)
+    list(JOIN wrong "; " wrong)
+    message(FATAL_ERROR "The newest entry of ${changelog} is dated \"${date}\", which cannot be "
+      "read: ${wrong}. " ${to_fix})
+  endif()
+
+  # Days from 1970-01-01 to the date in the proleptic Gregorian calendar, counted in years that
+  # start on the 1st of March, so that a leap day is the last day of its year.
+  if(month LESS 3)
+    math(EXPR y "${year} - 1")
+    math(EXPR m "${month} + 9")
+  else()
+    set(y ${year})
+    math(EXPR m "${month} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR year_of_era "${y} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${m} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era
+    "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  # The time of day is local to the offset: +hhmm is that much ahead of UTC, -hhmm behind it.
+  math(EXPR offset "${offset_hours} * 3600 + ${offset_minutes} * 60")
+  if(sign STREQUAL "-")
+    math(EXPR offset "-${offset}")
+  endif()
+  math(EXPR epoch "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second} - ${offset}")
+  if(epoch LESS 0)
+    message(FATAL_ERROR "The newest entry of ${changelog} is dated \"${date}\", before 1970 in "
+      "UTC, which no time stamp in a package can take. " ${to_fix})
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
