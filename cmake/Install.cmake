@@ -13,7 +13,8 @@ else()
   set(program_dir ${CMAKE_INSTALL_BINDIR})
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 endif()
-# Whatever the umask of whoever builds a package.
+# The folders that an installation makes, rwxr-xr-x as far as the umask lets mkdir make them so
+# (a package's are set so whatever the umask: see PackageFolders.cmake).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
