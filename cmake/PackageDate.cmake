@@ -103,3 +103,18 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
+
+# A zip's entries carry their times as DOS times, which are local times: the same moment is
+# 12:00 in a zip made in UTC and 21:00 in one made in Seoul. They are made in UTC wherever the zip
+# is. The C library reads TZ at its first conversion of a time, and again at each call of
+# localtime, but not at one of localtime_r, which the zip writer uses; string(TIMESTAMP) without
+# UTC calls localtime, so that the new TZ holds even if cpack has converted a time before. It
+# also checks that it holds: the package's date must read the same in local time as in UTC.
+set(ENV{TZ} UTC0)
+string(TIMESTAMP local_time "%Y-%m-%d %H:%M:%S")
+string(TIMESTAMP utc_time "%Y-%m-%d %H:%M:%S" UTC)
+if(NOT local_time STREQUAL utc_time)
+  message(FATAL_ERROR "cpack could not set its own time zone to UTC (the package's date is "
+    "${local_time} in its time zone, ${utc_time} in UTC), and a zip's times would be those of the "
+    "time zone of whoever made it. Run cpack with TZ=UTC0 in its environment.")
+endif()
