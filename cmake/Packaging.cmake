@@ -1,5 +1,6 @@
 # The packages CPack makes of the installed files: a Debian package and, from the Windows
-# cross-build, a zip. Both are reproducible: see PackageDate.cmake.
+# cross-build, a zip. Both are reproducible: see PackageDate.cmake, PackageFolders.cmake and
+# DebMemberModes.cmake.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The grade-report developers")
@@ -34,3 +35,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolders.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 include(CPack)
+# No package_source target, which CMake adds only where CPack's source configuration exists: that
+# package would hold every file in the source tree, build folders and all. A release tarball is
+# `git archive`, which holds exactly the files that git tracks.
+file(REMOVE ${CPACK_SOURCE_OUTPUT_CONFIG_FILE})
