@@ -1,6 +1,6 @@
 # The packages CPack makes of the installed files: a Debian package and, from the Windows
-# cross-build, a zip. Both are reproducible: see PackageDate.cmake, PackageFolders.cmake and
-# DebMemberModes.cmake.
+# cross-build, a zip. Both are reproducible: see PackageDate.cmake, PackageFolders.cmake,
+# DebMemberModes.cmake and ZipOrder.cmake.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The grade-report developers")
@@ -30,9 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDate.cmake)
-# The same bytes whatever the umask.
+# The same bytes whatever the umask and the file system.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolders.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS
+  ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake ${CMAKE_CURRENT_LIST_DIR}/ZipOrder.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 include(CPack)
 # No package_source target, which CMake adds only where CPack's source configuration exists: that
