@@ -4,8 +4,7 @@
 # and once with every variation that it can make here, and fails unless both packages are the same
 # bytes. Each package is built twice, no more. With a folder as its argument, it copies the two
 # packages that it proved there, for later checks to use instead of building them again.
-# Usage: check-reproducible.sh [FOLDER]. Needs what the packages' builds need (see
-# docs/maintaining.md), and root: it mounts a FUSE file system and enters a new UTS namespace.
+# Usage: check-reproducible.sh [FOLDER]. Installs what it lacks with apt-get (run it as root).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +19,7 @@ keep=${1:-}
 
 need git:git cmake:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file \
     i686-w64-mingw32-g++:g++-mingw-w64-i686 reprotest:reprotest diffoscope:diffoscope-minimal \
-    faketime:faketime disorderfs:disorderfs fusermount:fuse /usr/lib/locale/et_EE.utf8:locales-all
+    faketime:faketime disorderfs:disorderfs /usr/lib/locale/et_EE.utf8:locales-all
 
 # What reprotest varies between its control build and the experiment, in the order of its list.
 variations=(
