@@ -1,99 +1,268 @@
 #!/usr/bin/env bash
-# Follows the README on a freshly installed machine: bootstraps a minimal Debian of this
-# machine's release with mmdebstrap, from the archives that this machine's apt configuration
-# uses, puts a clone of the project in it, and there runs the README's requirements line
-# (answered yes), its build-and-run line and its build-and-test line, as they stand and in that
-# order. Passes when the run line shows the report and every test passes, none skipped.
-# Needs root; removes the bootstrapped system, and unmounts what it mounted, whatever happens.
+# Follows the README on freshly installed machines, as a newcomer would: this machine's release
+# and Debian's current stable one, each bootstrapped once with mmdebstrap from the archives that
+# this machine's apt configuration uses, the two at the same time. On each, in the README's
+# words and in this order:
+#   - the requirements line, as root, answered yes;
+#   - as an ordinary user, in their own clone: the build-and-run line, which must show the report,
+#     then the build-and-test line, which must pass with no test skipped;
+#   - the Debian package's requirements line, as root; the package made as the user, in the clone
+#     and in a folder unpacked from a release tarball (`git archive`, no .git), the same bytes;
+#   - the package installed as root, the installed program checked against the golden
+#     transcript, then purged, none of its files left;
+#   - the CMake install as root, its manual page found by man (man-db installed as the README
+#     says), then the README's uninstall, none of the installed files left.
+# Needs root. Each release has its own log, shown when both are done; the machines are removed,
+# and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
+readme="$root/README.md"
+golden="$root/tests/data/transcript.golden"
 
 [[ $(id -u) -eq 0 ]] || fail "only root can bootstrap a system and enter it"
-need mmdebstrap:mmdebstrap git:git iconv:libc-bin
+need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg
 started=$SECONDS
 
+requirements_line=$(readme_command "$readme" Requirements)
+run_line=$(readme_command "$readme" "Build and run")
+test_line=$(readme_command "$readme" "Build and test")
+install_line=$(readme_command "$readme" "With CMake")
+man_line=$(readme_code "$readme" "With CMake" "apt-get install")
+uninstall_line=$(readme_command "$readme" Uninstall)
+deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
+deb_line=$(readme_command "$readme" "The Debian package" 2)
+deb_install_line=$(readme_command "$readme" "The Debian package" 3)
+purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge")
+
+own=$(. /etc/os-release && echo "$VERSION_CODENAME")
+archive=$(release_archive "$own")
+[[ -n $archive ]] || fail "this machine's apt configuration has no archive for $own"
 work=$(mktemp -d)
-machine="$work/machine"
-mounted_in_machine() {
-    awk -v machine="$machine/" 'index($2, machine) == 1 { found = 1 } END { exit !found }' /proc/self/mounts
-}
-# The machine's /dev is this machine's own, bound in: nothing is removed while anything is mounted.
+children=()
+# Each release runs as a job of its own, in a process group of its own (set -m), so that a signal
+# here can end it with everything it started in its machine, and its own cleanup then runs.
 cleanup() {
-    if mountpoint -q "$machine/proc"; then umount "$machine/proc" || true; fi
-    if mountpoint -q "$machine/dev"; then umount -R "$machine/dev" || true; fi
+    local child
+    if ((${#children[@]})); then
+        say "interrupted: ending the check of every release" >&2
+        for child in "${children[@]}"; do kill -TERM -- "-$child" 2>/dev/null || true; done
+        wait || true
+        show_logs >&2
+    fi
+    rm -rf "$work"
+}
+show_logs() {
+    local suite
+    for suite in "${suites[@]}"; do
+        printf '\n--- %s\n' "$suite"
+        cat "$work/$suite.log"
+    done
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# The release that the archive's stable suite is now, from its Release file, so that this
+# machine's release is not bootstrapped twice when it is the stable one.
+/usr/lib/apt/apt-helper download-file "${archive%/}/dists/stable/Release" "$work/Release" \
+    >"$work/Release.log" 2>&1 || {
+    cat "$work/Release.log" >&2
+    fail "could not fetch the stable suite's Release file from $archive"
+}
+stable=$(sed -n 's/^Codename: //p' "$work/Release")
+[[ -n $stable ]] || fail "the stable suite's Release file in $archive names no codename"
+suites=("$own")
+if [[ $stable != "$own" ]]; then suites+=(stable); fi
+
+git -C "$root" archive --format=tar --prefix=grade-report-release/ HEAD >"$work/release.tar"
+
+# What follows, up to check_release, works on the machine of the job that runs it.
+mounted_in_machine() {
+    awk -v machine="$machine/" 'index($2, machine) == 1 { found = 1 } END { exit !found }' \
+        /proc/self/mounts
+}
+# The processes that run in the machine, which only this job started there.
+machine_processes() {
+    local process
+    for process in /proc/[0-9]*; do
+        if [[ $(readlink "$process/root" 2>/dev/null) == "$machine" ]]; then echo "${process#/proc/}"; fi
+    done
+}
+# The machine's /dev is this machine's own, bound in: nothing is removed while anything is
+# mounted. What an interrupted job left running in the machine is ended first, as it would keep
+# its mounts busy; a mount still busy then is detached, to go when its last user has gone.
+release_cleanup() {
+    local processes tries=0
+    mapfile -t processes < <(machine_processes)
+    while ((${#processes[@]} && tries++ < 100)); do
+        kill -KILL "${processes[@]}" 2>/dev/null || true
+        sleep 0.1
+        mapfile -t processes < <(machine_processes)
+    done
+    if mountpoint -q "$machine/proc"; then umount "$machine/proc" || umount -l "$machine/proc" || true; fi
+    if mountpoint -q "$machine/dev"; then umount -R "$machine/dev" || umount -R -l "$machine/dev" || true; fi
     if mounted_in_machine; then
         say "FAILED: could not unmount everything in $machine; left it in place" >&2
         exit 1
     fi
-    rm -rf --one-file-system "$work"
+    rm -rf --one-file-system "$base"
 }
-trap cleanup EXIT
-
-requirements_line=$(readme_command "$root/README.md" Requirements)
-run_line=$(readme_command "$root/README.md" "Build and run")
-test_line=$(readme_command "$root/README.md" "Build and test")
-
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-sources=()
-for suite in "$codename" "$codename-updates" "$codename-security"; do
-    archive=$(release_archive "$suite")
-    if [[ -n $archive ]]; then sources+=("deb $archive $suite main"); fi
-done
-((${#sources[@]})) || fail "this machine's apt configuration has no archive for $codename"
-
-say "bootstrapping a minimal $codename, which installs recommended packages as Debian does"
-# dpkg that skips syncing every file it writes installs in half the time; what it installs is the
-# same.
-mmdebstrap --quiet --mode=root --variant=apt \
-    --aptopt='APT::Install-Recommends "true"' --dpkgopt=force-unsafe-io "$codename" "$machine" "${sources[@]}" \
-    >"$work/bootstrap.log" 2>&1 || {
-    cat "$work/bootstrap.log" >&2
-    fail "could not bootstrap $codename from ${sources[*]}: is the archive reachable?"
-}
-
-# The tests need the system's devices, a terminal and processes, as on any machine.
-mount --rbind /dev "$machine/dev"
-mount --make-rslave "$machine/dev"
-mount -t proc proc "$machine/proc"
-git clone -q "$root" "$machine/root/grade-report"
-
-say "bootstrapped in $((SECONDS - started)) s"
-
-# A login shell of root on the new machine, in the clone.
+# A login shell of WHO on the machine, in FOLDER, runs a line.
+# Usage: on_machine WHO FOLDER LINE
 on_machine() {
-    chroot "$machine" /usr/bin/env -i HOME=/root TERM=dumb \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -o pipefail -c "cd /root/grade-report && $1"
+    chroot "$machine" /usr/bin/env -i TERM=dumb \
+        /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $2 && $3"
+}
+# Runs a line of the README and keeps its output in a log of its own, which is shown when it
+# fails. Usage: readme_step NAME WHO FOLDER LINE [yes] (yes answers its questions yes)
+readme_step() {
+    local step_started=$SECONDS status=0
+    say "$1, as $2 in $3: $4"
+    if [[ ${5:-} == yes ]]; then
+        on_machine "$2" "$3" "$4" < <(yes) >"$logs/$1.log" 2>&1 || status=$?
+    else
+        on_machine "$2" "$3" "$4" </dev/null >"$logs/$1.log" 2>&1 || status=$?
+    fi
+    if ((status)); then
+        cat "$logs/$1.log" >&2
+        fail "$1: the README's line failed, status $status, on a fresh $codename: $4"
+    fi
+    say "$1: done in $((SECONDS - step_started)) s"
+}
+# Fails when any of the files that a list names, as the machine sees them, is there. The list's
+# last line may have no line end, as an install's manifest has none.
+# Usage: none_remain WHAT LIST
+none_remain() {
+    local file
+    while read -r file || [[ -n $file ]]; do
+        [[ ! -e $machine$file && ! -L $machine$file ]] || fail "$file remains after $1"
+    done <"$2"
 }
 
-say "requirements: $requirements_line"
-on_machine "$requirements_line" < <(yes) >"$work/requirements.log" 2>&1 || {
-    cat "$work/requirements.log" >&2
-    fail "the requirements line failed"
+# Checks one release, given by its suite, on a machine of its own; all it says goes to its log.
+check_release() {
+    # Globals of the job, not locals: its cleanup runs after this function has returned.
+    suite=$1
+    release_started=$SECONDS
+    # shellcheck disable=SC2034 # say's prefix
+    script_name="check-fresh-machine, $suite"
+    codename=$suite
+    if [[ $suite == stable ]]; then codename=$stable; fi
+    user=newcomer
+    base=$(mktemp -d)
+    machine="$base/machine"
+    logs="$base/logs"
+    mkdir "$logs"
+
+    trap release_cleanup EXIT
+    trap 'exit 143' TERM
+
+    # The suite, its updates and its security updates, each from the archive that this machine
+    # uses for its own release's.
+    local suffix from sources=()
+    for suffix in "" -updates -security; do
+        from=$(release_archive "$own$suffix")
+        if [[ -n $from ]]; then sources+=("deb $from $suite$suffix main"); fi
+    done
+
+    say "bootstrapping a minimal $codename ($suite), which installs recommended packages as Debian does"
+    # dpkg that skips syncing every file it writes, and apt that fetches no translated
+    # descriptions, are done sooner; what they install is the same.
+    mmdebstrap --mode=root --variant=apt \
+        --aptopt='APT::Install-Recommends "true"' --aptopt='Acquire::Languages "none"' \
+        --dpkgopt=force-unsafe-io "$suite" "$machine" "${sources[@]}" \
+        >"$logs/bootstrap.log" 2>&1 || {
+        cat "$logs/bootstrap.log" >&2
+        fail "could not bootstrap $codename ($suite) from ${sources[*]}: is the archive reachable, and does this machine's debian-archive-keyring know its keys?"
+    }
+    # The tests need the system's devices, a terminal and processes, as on any machine.
+    mount --rbind /dev "$machine/dev"
+    mount --make-rslave "$machine/dev"
+    mount -t proc proc "$machine/proc"
+    say "bootstrapped $(sed -n 's/^PRETTY_NAME=//p' "$machine/etc/os-release") in $((SECONDS - release_started)) s"
+
+    readme_step requirements root /root "$requirements_line" yes
+
+    # This machine's useradd, working on the new machine's files: a minimal Debian 13 has none.
+    useradd --root "$machine" -m -s /bin/bash "$user"
+    local home="/home/$user" owner
+    owner=$(chroot "$machine" id -u "$user"):$(chroot "$machine" id -g "$user")
+    git clone -q "$root" "$machine$home/grade-report"
+    tar -xf "$work/release.tar" -C "$machine$home"
+    chown -R "$owner" "$machine$home/grade-report" "$machine$home/grade-report-release"
+    local clone="$home/grade-report" unpacked="$home/grade-report-release"
+
+    readme_step build-and-run "$user" "$clone" "$run_line"
+    shows_report "$logs/build-and-run.log" || {
+        cat "$logs/build-and-run.log" >&2
+        fail "the build-and-run line does not show the report"
+    }
+    readme_step build-and-test "$user" "$clone" "$test_line"
+    skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on the fresh machine"
+    say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
+
+    readme_step package-requirements root /root "$deb_requirements_line" yes
+    readme_step package-in-clone "$user" "$clone" "$deb_line"
+    readme_step package-from-tarball "$user" "$unpacked" "$deb_line"
+    local debs from_tarball
+    debs=("$machine$clone"/dist/grade-report_*.deb)
+    from_tarball=("$machine$unpacked"/dist/grade-report_*.deb)
+    [[ ${#debs[@]} -eq 1 && -f ${debs[0]} && ${#from_tarball[@]} -eq 1 && -f ${from_tarball[0]} ]] ||
+        fail "the deb preset did not leave one package in each dist/"
+    cmp "${debs[0]}" "${from_tarball[0]}" ||
+        fail "the packages made in the clone and from the release tarball differ"
+    say "the package made in the clone and from the release tarball are the same $(wc -c <"${debs[0]}") bytes"
+
+    dpkg-deb -c "${debs[0]}" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$logs/package-files"
+    readme_step package-install root "$clone" "$deb_install_line" yes
+    local status=0
+    on_machine "$user" "$home" /usr/bin/grade-report </dev/null >"$logs/installed.out" 2>&1 || status=$?
+    [[ $status -eq 0 ]] || fail "the installed /usr/bin/grade-report exited with status $status"
+    cmp "$logs/installed.out" "$golden" ||
+        fail "the installed /usr/bin/grade-report does not write the golden transcript"
+    say "the installed /usr/bin/grade-report writes the golden transcript"
+    readme_step package-purge root "$clone" "$purge_line" yes
+    none_remain "the purge" "$logs/package-files"
+    [[ ! -e $machine/usr/share/doc/grade-report ]] ||
+        fail "/usr/share/doc/grade-report remains after the purge"
+    say "none of the package's $(wc -l <"$logs/package-files") files remain"
+
+    readme_step cmake-install root "$clone" "$install_line"
+    cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
+    grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
+        fail "the install's manifest does not list /usr/local/bin/grade-report"
+    readme_step man-db root /root "$man_line" yes
+    local page
+    page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
+        fail "man finds no manual page for grade-report after the install"
+    # Debian's /usr/local/man leads to /usr/local/share/man.
+    grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
+        fail "man finds $page, which is not the page that was installed"
+    say "man finds $page, the page that was installed"
+    readme_step uninstall root "$clone" "$uninstall_line"
+    none_remain "the uninstall" "$logs/installed-files"
+    [[ ! -e $machine/usr/local/share/doc/grade-report ]] ||
+        fail "/usr/local/share/doc/grade-report remains after the uninstall"
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain"
+
+    say "passed in $((SECONDS - release_started)) s"
 }
 
-say "requirements installed at $((SECONDS - started)) s"
-
-say "build and run: $run_line"
-on_machine "$run_line" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    fail "the build-and-run line failed"
-}
-shows_report "$work/run.log" || {
-    cat "$work/run.log" >&2
-    fail "the build-and-run line does not show the report"
-}
-
-say "built and run at $((SECONDS - started)) s"
-
-say "build and test: $test_line"
-on_machine "$test_line" >"$work/test.log" 2>&1 || {
-    cat "$work/test.log" >&2
-    fail "the build-and-test line failed"
-}
-skips_no_test "$work/test.log" || fail "tests were skipped on the fresh machine"
-summary=$(grep 'tests passed' "$work/test.log")
-say "passed in $((SECONDS - started)) s: the report shown; $summary, none skipped"
+set -m
+for suite in "${suites[@]}"; do
+    say "checking $suite on a fresh machine; its log is shown when every release is done"
+    check_release "$suite" </dev/null >"$work/$suite.log" 2>&1 &
+    children+=($!)
+done
+failed=()
+for i in "${!suites[@]}"; do
+    wait "${children[$i]}" || failed+=("${suites[$i]}")
+done
+children=()
+set +m
+show_logs
+((${#failed[@]} == 0)) || fail "the check of ${failed[*]} failed: its log above says why"
+say "passed in $((SECONDS - started)) s on a fresh ${suites[*]}"

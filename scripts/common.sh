@@ -56,6 +56,21 @@ readme_command() {
     echo "$command"
 }
 
+# The first inline code span (`...`) in the text under a heading of a README, outside its blocks,
+# that begins with PREFIX. Usage: readme_code README HEADING PREFIX
+readme_code() {
+    local code
+    code=$(awk -v heading="$2" -v prefix="$3" '
+        /^```/ { block = !block; next }
+        /^#+ / && !block { found = substr($0, index($0, " ") + 1) == heading; next }
+        found && !block {
+            n = split($0, parts, "`")
+            for (i = 2; i < n; i += 2) if (index(parts[i], prefix) == 1) { print parts[i]; exit }
+        }' "$1")
+    [[ -n $code ]] || fail "no code span that begins with '$3' under the heading '$2' in $1"
+    echo "$code"
+}
+
 # Whether a log ends with the report as the README's build-and-run line shows it, in UTF-8.
 # Usage: shows_report LOG
 shows_report() {
