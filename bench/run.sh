@@ -90,7 +90,7 @@ def size(name):
 # its instructions. Both are measured against a floor linked the same way, so that a new release
 # of the C library, which moves both, cannot by itself make a program miss its goal.
 builds = [
-    ("default (static)", "default.stripped", "floor-static", 2.10, 4.0),
+    ("default (static)", "default.stripped", "floor-static", 2.10, 3.50),
     ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 37.0, 2.10),
 ]
 missed = []

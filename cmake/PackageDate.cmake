@@ -10,8 +10,7 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     "in the package is to take.")
   if(NOT EXISTS "${changelog}" OR IS_DIRECTORY "${changelog}")
     message(FATAL_ERROR "${changelog} is missing: every time stamp in the package is taken from "
-      "the date of its newest entry. Restore it, or set SOURCE_DATE_EPOCH to the seconds since "
-      "1970 that the time stamps are to take.")
+      "the date of its newest entry. " ${to_fix})
   endif()
   # The newest entry is the first; its first line that begins with " --" ends it.
   file(STRINGS "${changelog}" trailer REGEX "^ --" LIMIT_COUNT 1)

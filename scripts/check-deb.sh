@@ -8,7 +8,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 golden="$root/tests/data/transcript.golden"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=
+# A failed check leaves the machine without the package, as it found it.
+cleanup() {
+    if [[ -n $installed ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$installed" >/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
@@ -16,7 +24,8 @@ trap 'rm -rf "$work"' EXIT
 need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev
 
 if (($#)); then
-    deb=$1
+    deb=$(realpath -- "$1")
+    [[ -f $deb ]] || fail "no package $1"
 else
     say "building the package"
     deb=$(make_package "$root" deb "$work/build.log")
@@ -28,14 +37,17 @@ lintian --fail-on error,warning --display-info "$deb" || fail "lintian found err
 
 say "installing it"
 package=$(dpkg-deb -f "$deb" Package)
+installed=$package
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail "apt-get install"
 /usr/bin/grade-report | cmp - "$golden" || fail "the installed program does not write the golden transcript"
 page=$(man -w grade-report) || fail "man finds no manual page for grade-report"
+[[ $page == /usr/share/man/man1/grade-report.1.gz ]] || fail "man finds $page, not the package's page"
 say "the installed program writes the golden transcript; its manual page is $page"
 
 say "purging it"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >/dev/null || fail "apt-get purge"
+installed=
 while read -r file; do
     [[ ! -e $file ]] || fail "$file remains after the purge"
 done <"$work/files"

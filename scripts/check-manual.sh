@@ -18,7 +18,7 @@ need mandoc:mandoc man:man-db groff:groff-base
 # man takes its output device from the locale, which LC_ALL or LC_CTYPE would set over LANG. Where
 # a locale is missing, man falls back to C without a word, so the UTF-8 one must be there.
 utf8=C.UTF-8
-locale -a | grep -qixE 'c\.utf-?8' || fail "this machine has no $utf8 locale"
+grep -qixE 'c\.utf-?8' < <(locale -a) || fail "this machine has no $utf8 locale"
 man_in() { env -u LC_ALL -u LC_CTYPE LANG="$1" MANWIDTH=80 man --warnings -l "$page"; }
 
 lint=$(mandoc -Tlint -W style "$page" 2>&1) || fail "mandoc: $lint"

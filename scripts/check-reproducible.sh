@@ -39,9 +39,10 @@ variations=(
     umask        # 0002 against 0022
 )
 # Each of these needs the kernel to allow something that a container may forbid; without it the
-# variation is left out, with a message, rather than the check failed.
+# variation is left out, with a message, rather than the check failed. CI makes them all work.
 probe() { # variation, what it needs, command
     if ! "${@:3}" >/dev/null 2>&1; then
+        [[ ${CI:-} != true ]] || fail "$2 does not work, so $1 cannot be varied"
         say "NOT varying $1 here: $2 does not work"
         for i in "${!variations[@]}"; do
             [[ ${variations[i]} != "$1" ]] || unset 'variations[i]'

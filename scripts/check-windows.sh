@@ -65,7 +65,8 @@ if ! wine_starts; then
 fi
 
 if (($#)); then
-    zip=$1
+    zip=$(realpath -- "$1")
+    [[ -f $zip ]] || fail "no zip $1"
 else
     say "cross-building the zip"
     zip=$(make_package "$root" win32 "$work/build.log")

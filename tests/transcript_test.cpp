@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -257,30 +257,57 @@ std::string underStrace(const std::string& options)
 // of the dynamic loader and of a sanitizer's runtime; a plain run, traced, tells their place.
 enum class Injected { nothing, write, close };
 
-// The place among the run's write calls of its nth write to standard output, or among its close
-// calls of the close of the copy of standard output; 0 where the run makes no such call.
-std::size_t placeOfCall(Injected call, std::size_t nth)
+// The write, dup and close calls of a plain run, in order, as strace writes them.
+std::vector<std::string> tracedCalls()
 {
     const std::string trace = scratchFile("calls");
     ::setenv("TRACE_FILE", trace.c_str(), 1);
     const Outcome r = run(underStrace(R"(-e trace=write,dup,close -o "$TRACE_FILE")"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::istringstream calls(takeFile(trace));
-    std::string copy; // the descriptor that dup(1) returned, as written in the trace
-    std::size_t writes = 0, closes = 0, writesToOutput = 0;
-    for (std::string line; std::getline(calls, line);) {
-        if (line.rfind("write(", 0) == 0) {
-            ++writes;
-            if (call == Injected::write && line.rfind("write(1,", 0) == 0 &&
-                ++writesToOutput == nth) {
-                return writes;
-            }
-        } else if (line.rfind("dup(1)", 0) == 0) {
-            copy = line.substr(line.rfind(' ') + 1);
-        } else if (line.rfind("close(", 0) == 0) {
+    std::istringstream log(takeFile(trace));
+    if (r.status != 0) {
+        ADD_FAILURE() << "the traced run failed: " << r.err;
+        return {};
+    }
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(log, line);) {
+        calls.push_back(line);
+    }
+    return calls;
+}
+
+bool startsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// The place of the run's nth write to standard output among all its writes; 0 where it has none.
+std::size_t placeOfWrite(std::size_t nth)
+{
+    std::size_t writes = 0, writesToOutput = 0;
+    for (const std::string& call : tracedCalls()) {
+        if (!startsWith(call, "write(")) {
+            continue;
+        }
+        ++writes;
+        if (startsWith(call, "write(1,") && ++writesToOutput == nth) {
+            return writes;
+        }
+    }
+    return 0;
+}
+
+// The place of the close of the copy of standard output among all of the run's closes; 0 where
+// it makes none.
+std::size_t placeOfCloseOfCopy()
+{
+    std::string copy; // the descriptor that dup(1) returned, as the trace writes it
+    std::size_t closes = 0;
+    for (const std::string& call : tracedCalls()) {
+        if (startsWith(call, "dup(1)")) {
+            copy = call.substr(call.rfind(' ') + 1);
+        } else if (startsWith(call, "close(")) {
             ++closes;
-            if (call == Injected::close && !copy.empty() &&
-                line.rfind("close(" + copy + ")", 0) == 0) {
+            if (!copy.empty() && startsWith(call, "close(" + copy + ")")) {
                 return closes;
             }
         }
@@ -293,7 +320,9 @@ std::size_t placeOfCall(Injected call, std::size_t nth)
 struct Failure {
     const char* where;
     std::string commandLine; // where strace injects the failure, "$PLACE" is the call's place
-    std::size_t writesDone;  // how many of the run's writes reached the output before the failure
+    // How many of the run's writes reach the output before the failure, where the test reads
+    // the output; none where it goes to a full device, a closed descriptor or a gone reader.
+    std::optional<std::size_t> writesDone;
     int status;
     int cause; // the error that the diagnostic names, or 0 for no diagnostic
     Injected injected = Injected::nothing;
@@ -313,22 +342,27 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
         if (!straceMayTrace()) {
             GTEST_SKIP() << "strace is not installed, or may not trace here";
         }
-        const std::size_t place = placeOfCall(failure.injected, failure.writesDone + 1);
+        const std::size_t place = failure.injected == Injected::write
+                                      ? placeOfWrite(failure.writesDone.value() + 1)
+                                      : placeOfCloseOfCopy();
         ASSERT_NE(place, 0U) << "the traced run made no such call";
         ::setenv("PLACE", std::to_string(place).c_str(), 1);
     }
     const Outcome r = run(failure.commandLine);
 
-    const std::vector<std::size_t> sizes = writeSizes();
-    ASSERT_LE(failure.writesDone, sizes.size());
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < failure.writesDone; ++i) {
-        written += sizes[i];
-    }
     EXPECT_EQ(r.status, failure.status);
     EXPECT_EQ(r.err, failure.cause != 0 ? writeError(failure.cause) : "");
-    EXPECT_TRUE(r.out == goldenTranscript().substr(0, written))
-        << "got " << r.out.size() << " bytes, not the first " << written << " of the transcript";
+    if (failure.writesDone) {
+        const std::vector<std::size_t> sizes = writeSizes();
+        ASSERT_LE(*failure.writesDone, sizes.size());
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < *failure.writesDone; ++i) {
+            written += sizes[i];
+        }
+        EXPECT_TRUE(r.out == goldenTranscript().substr(0, written))
+            << "got " << r.out.size() << " bytes, not the first " << written
+            << " of the transcript";
+    }
 }
 
 // A pipe whose reader has gone: a FIFO opened for reading and writing, then for writing, and its
@@ -352,12 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Some file systems (NFS, a full quota) report a failed write only at the close.
         Failure{"AtTheClose", underStrace("-o /dev/null -e inject=close:error=EIO:when=$PLACE"), 33,
                 1, EIO, Injected::close},
-        Failure{"OnAFullDevice", R"("$PROG" >/dev/full)", 0, 1, ENOSPC},
-        Failure{"WithStandardOutputClosed", R"("$PROG" >&-)", 0, 1, EBADF},
+        Failure{"OnAFullDevice", R"("$PROG" >/dev/full)", std::nullopt, 1, ENOSPC},
+        Failure{"WithStandardOutputClosed", R"("$PROG" >&-)", std::nullopt, 1, EBADF},
         Failure{"ToAPipeWhoseReaderHasGone", toAPipeWhoseReaderHasGone("env --default-signal=PIPE"),
-                0, 128 + SIGPIPE, 0},
+                std::nullopt, 128 + SIGPIPE, 0},
         Failure{"ToAPipeWhoseReaderHasGoneWithSigpipeIgnored",
-                toAPipeWhoseReaderHasGone("env --ignore-signal=PIPE"), 0, 1, EPIPE}),
+                toAPipeWhoseReaderHasGone("env --ignore-signal=PIPE"), std::nullopt, 1, EPIPE}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.where); });
 
 // Each end of line hands everything written so far to the system, in one write.
