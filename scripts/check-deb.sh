@@ -23,13 +23,7 @@ trap cleanup EXIT
 
 need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev
 
-if (($#)); then
-    deb=$(realpath -- "$1")
-    [[ -f $deb ]] || fail "no package $1"
-else
-    say "building the package"
-    deb=$(make_package "$root" deb "$work/build.log")
-fi
+deb=$(package_to_check deb "$work/build.log" "${1:-}")
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
 
 say "lintian"

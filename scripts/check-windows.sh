@@ -64,13 +64,7 @@ if ! wine_starts; then
     wine_starts || fail "Wine does not start under qemu-i386"
 fi
 
-if (($#)); then
-    zip=$(realpath -- "$1")
-    [[ -f $zip ]] || fail "no zip $1"
-else
-    say "cross-building the zip"
-    zip=$(make_package "$root" win32 "$work/build.log")
-fi
+zip=$(package_to_check win32 "$work/build.log" "${1:-}")
 say "unpacking $(basename "$zip")"
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$work/$(basename "$zip" .zip)"

@@ -42,15 +42,23 @@ need() {
     fi
 }
 
-# The Nth sh block (the first by default) under a heading of any level of a README, up to the
-# next heading; it must be a single line. Usage: readme_command README HEADING [N]
+# The lines under a heading of any level of a README, up to the next heading; a line in a code
+# block is never taken for a heading. Usage: readme_section README HEADING
+readme_section() {
+    awk -v heading="$2" '
+        /^```/ { block = !block }
+        /^#+ / && !block { found = substr($0, index($0, " ") + 1) == heading; next }
+        found' "$1"
+}
+
+# The Nth sh block (the first by default) under a heading of a README, which must be a single
+# line. Usage: readme_command README HEADING [N]
 readme_command() {
     local command
-    command=$(awk -v heading="$2" -v wanted="${3:-1}" '
-        /^#+ / { found = substr($0, index($0, " ") + 1) == heading; next }
-        found && /^```sh$/ { inside = ++blocks == wanted; next }
+    command=$(readme_section "$1" "$2" | awk -v wanted="${3:-1}" '
+        /^```sh$/ { inside = ++blocks == wanted; next }
         inside && /^```$/ { exit }
-        inside { print }' "$1")
+        inside { print }')
     [[ -n $command && $command != *$'\n'* ]] ||
         fail "no one-line command as sh block ${3:-1} under the heading '$2' in $1"
     echo "$command"
@@ -60,13 +68,12 @@ readme_command() {
 # that begins with PREFIX. Usage: readme_code README HEADING PREFIX
 readme_code() {
     local code
-    code=$(awk -v heading="$2" -v prefix="$3" '
+    code=$(readme_section "$1" "$2" | awk -v prefix="$3" '
         /^```/ { block = !block; next }
-        /^#+ / && !block { found = substr($0, index($0, " ") + 1) == heading; next }
-        found && !block {
+        !block {
             n = split($0, parts, "`")
             for (i = 2; i < n; i += 2) if (index(parts[i], prefix) == 1) { print parts[i]; exit }
-        }' "$1")
+        }')
     [[ -n $code ]] || fail "no code span that begins with '$3' under the heading '$2' in $1"
     echo "$code"
 }
@@ -102,4 +109,16 @@ make_package() {
     [[ -n $version && ${#made[@]} -eq 1 && -f ${made[0]} ]] ||
         fail "the $2 preset left no package of version ${version:-unknown} in $1/dist"
     echo "${made[0]}"
+}
+
+# The package of a preset (deb or win32) that a check is to check: the one it was given, or one
+# made in the project first. Usage: package_to_check PRESET LOG [PACKAGE]
+package_to_check() {
+    if [[ -n ${3:-} ]]; then
+        [[ -f $3 ]] || fail "no package $3"
+        realpath -- "$3"
+    else
+        say "making the $1 package" >&2
+        make_package "$(dirname "${BASH_SOURCE[0]}")/.." "$1" "$2"
+    fi
 }
