@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,19 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
             "util-linux's script, or a terminal for it to open"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
+std::string writeError(int cause)
+{
+    return std::string("grade-report: write error: ") + std::strerror(cause) + "\n";
+}
+
+// What the C library's messages say, to a program that applies the user's locale; this process
+// applies none, so strerror gives it the English.
+const char* const kTranslatesMessages =
+    R"([[ $(LC_ALL="$USERS_LOCALE" bash -c 'echo >/dev/full' 2>&1) != *"$ENGLISH_ENOSPC"* ]])";
+const char* const kGroupsThousands = R"([[ $(LC_ALL="$USERS_LOCALE" locale thousands_sep) ]])";
+
+// A run in a locale that this program must not apply: neither to the numbers it writes nor to
+// the C library's message in its diagnostic.
 struct UsersLocale {
     const char* how;
     const char* name;
+    const char* commandLine; // run with LC_ALL and LANG naming the locale
+    const char* shows;       // a shell test that a program applying the locale would show it
+    const char* shown;       // what that test looks for
+    bool onAFullDevice;      // the run must then say the C library's English, with status 1
 };
 
 void PrintTo(const UsersLocale& locale, std::ostream* os)
 {
-    *os << locale.name;
+    *os << locale.name << ": " << locale.commandLine;
 }
 
-// A locale this program must not apply to what it writes. The build makes it with localedef in a
-// folder of its own, which the C library searches first when LOCPATH names it, so it needs no
-// root and no locale installed on the system; static programs honour LOCPATH as shared ones do.
+// The build makes each locale with localedef in a folder of its own, which the C library searches
+// first when LOCPATH names it, so it needs no root and no locale installed on the system; static
+// programs honour LOCPATH as shared ones do. The messages come from the system (Debian's
+// libc-l10n, which the package locales brings).
 class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
 protected:
     void SetUp() override
@@ -196,30 +215,47 @@ protected:
         }
         ::setenv("LOCPATH", GRADE_REPORT_LOCALES, 1);
         ::setenv("USERS_LOCALE", locale.name, 1);
+        ::setenv("ENGLISH_ENOSPC", std::strerror(ENOSPC), 1);
 
-        // Only a locale that groups thousands can tell whether the program applied it.
-        const Outcome separator = run(R"(LC_ALL="$USERS_LOCALE" locale thousands_sep)");
-        ASSERT_EQ(separator.status, 0) << separator.err;
-        ASSERT_EQ(separator.err, "") << locale.name << " was built but does not load";
-        ASSERT_NE(separator.out, "\n") << locale.name << " groups no thousands";
+        const Outcome loads = run(R"(LC_ALL="$USERS_LOCALE" locale >/dev/null)");
+        ASSERT_EQ(loads.err, "") << locale.name << " was built but does not load";
+        if (run(locale.shows).status != 0) {
+            GTEST_SKIP() << "in " << locale.name << " this system shows no " << locale.shown;
+        }
     }
 
     void TearDown() override { ::unsetenv("LOCPATH"); }
 };
 
-TEST_P(InTheUsersLocale, WritesTheGoldenTranscriptUnchanged)
+TEST_P(InTheUsersLocale, WritesWhatItWritesInTheCLocale)
 {
-    expectGoldenAndSilentSuccess(run(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" "$PROG")"));
+    const UsersLocale& locale = GetParam();
+    const Outcome r =
+        run(std::string(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" )") + locale.commandLine);
+    if (locale.onAFullDevice) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, writeError(ENOSPC));
+    } else {
+        expectGoldenAndSilentSuccess(r);
+    }
 }
 
-// Both group thousands, so a program that applied them would write 2,000 or 2.000 for the first
-// student number; the first is also the code page of the program's own texts.
-INSTANTIATE_TEST_SUITE_P(Grouping, InTheUsersLocale,
-                         ::testing::Values(UsersLocale{"KoreanEucKr", "ko_KR.EUC-KR"},
-                                           UsersLocale{"TurkishUtf8", "tr_TR.UTF-8"}),
-                         [](const ::testing::TestParamInfo<UsersLocale>& param) {
-                             return std::string(param.param.how);
-                         });
+// A program that applied either locale to its numbers would write 2,000 or 2.000 for the first
+// student number; the first locale is also the code page of the program's own texts. One that
+// set the C library's locale, as setlocale(LC_ALL, "") and std::locale::global do, would say
+// "Aygıt üzerinde boş yer yok" for a full device.
+INSTANTIATE_TEST_SUITE_P(
+    NumbersAndMessages, InTheUsersLocale,
+    ::testing::Values(UsersLocale{"KoreanEucKrNumbers", "ko_KR.EUC-KR", R"("$PROG")",
+                                  kGroupsThousands, "grouping of thousands", false},
+                      UsersLocale{"TurkishUtf8Numbers", "tr_TR.UTF-8", R"("$PROG")",
+                                  kGroupsThousands, "grouping of thousands", false},
+                      UsersLocale{"TurkishUtf8Diagnostic", "tr_TR.UTF-8", R"("$PROG" >/dev/full)",
+                                  kTranslatesMessages,
+                                  "Turkish messages of the C library (Debian's libc-l10n)", true}),
+    [](const ::testing::TestParamInfo<UsersLocale>& param) {
+        return std::string(param.param.how);
+    });
 
 // The size of each write of a run: one per end of line, the empty line above a line of dashes
 // and the column header each going out together with the dashes that follow them.
@@ -234,11 +270,6 @@ std::vector<std::size_t> writeSizes()
     sizes.insert(sizes.end(), {30, 30, 30, 30, 30}); // the table rows
     sizes.push_back(62);                             // empty line and closing dashes
     return sizes;
-}
-
-std::string writeError(int cause)
-{
-    return std::string("grade-report: write error: ") + std::strerror(cause) + "\n";
 }
 
 bool straceMayTrace()
@@ -257,12 +288,14 @@ std::string underStrace(const std::string& options)
 // of the dynamic loader and of a sanitizer's runtime; a plain run, traced, tells their place.
 enum class Injected { nothing, write, close };
 
-// The write, dup and close calls of a plain run, in order, as strace writes them.
+// The calls of a plain run that write, copy or close a descriptor, in order, as strace writes
+// them.
 std::vector<std::string> tracedCalls()
 {
     const std::string trace = scratchFile("calls");
     ::setenv("TRACE_FILE", trace.c_str(), 1);
-    const Outcome r = run(underStrace(R"(-e trace=write,dup,close -o "$TRACE_FILE")"));
+    const Outcome r =
+        run(underStrace(R"(-e 'trace=/^(write|dup[23]?|fcntl(64)?|close)$' -o "$TRACE_FILE")"));
     std::istringstream log(takeFile(trace));
     if (r.status != 0) {
         ADD_FAILURE() << "the traced run failed: " << r.err;
@@ -296,23 +329,31 @@ std::size_t placeOfWrite(std::size_t nth)
     return 0;
 }
 
-// The place of the close of the copy of standard output among all of the run's closes; 0 where
-// it makes none.
-std::size_t placeOfCloseOfCopy()
+// The place, among all of the run's closes, of its last close of standard output: of descriptor
+// 1 itself or of a copy of it, however made. 0 where it makes none.
+std::size_t placeOfLastCloseOfOutput()
 {
-    std::string copy; // the descriptor that dup(1) returned, as the trace writes it
-    std::size_t closes = 0;
+    const std::regex copy(R"(^(?:dup[23]?\((\d+)|fcntl(?:64)?\((\d+), F_DUPFD).*= (\d+)$)");
+    const std::regex close(R"(^close\((\d+)\))");
+    std::set<std::string> output{"1"};
+    std::size_t closes = 0, last = 0;
     for (const std::string& call : tracedCalls()) {
-        if (startsWith(call, "dup(1)")) {
-            copy = call.substr(call.rfind(' ') + 1);
-        } else if (startsWith(call, "close(")) {
+        std::smatch m;
+        if (std::regex_search(call, m, copy)) {
+            const std::string from = m[1].matched ? m[1] : m[2];
+            if (output.count(from) != 0) {
+                output.insert(m[3]);
+            } else {
+                output.erase(m[3]);
+            }
+        } else if (std::regex_search(call, m, close)) {
             ++closes;
-            if (!copy.empty() && startsWith(call, "close(" + copy + ")")) {
-                return closes;
+            if (output.erase(m[1]) != 0) {
+                last = closes;
             }
         }
     }
-    return 0;
+    return last;
 }
 
 // Where the output fails, and what the run must then do: write nothing after the failure, say why
@@ -344,7 +385,7 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
         }
         const std::size_t place = failure.injected == Injected::write
                                       ? placeOfWrite(failure.writesDone.value() + 1)
-                                      : placeOfCloseOfCopy();
+                                      : placeOfLastCloseOfOutput();
         ASSERT_NE(place, 0U) << "the traced run made no such call";
         ::setenv("PLACE", std::to_string(place).c_str(), 1);
     }
