@@ -3,9 +3,6 @@
 # hold them. The documents' folder is named here: CMAKE_INSTALL_DOCDIR is named after the first
 # project that asked for it, which may be a parent's.
 
-option(GRADE_REPORT_DEBIAN_LAYOUT
-  "Install the documents as a Debian package holds them: compressed, with a copyright file" OFF)
-
 if(WIN32 AND PROJECT_IS_TOP_LEVEL)
   set(program_dir .)
   set(doc_dir .)
@@ -20,13 +17,23 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS grade-report RUNTIME DESTINATION ${program_dir})
 
-if(GRADE_REPORT_DEBIAN_LAYOUT)
+# debhelper's steps (dh_strip, dh_compress, dh_installdocs) work only in a Debian source package;
+# what they do to this package's files is done here.
+if(GRADE_REPORT_DEBIAN_PACKAGE)
+  # Stripped as dh_strip strips a program: its symbols and debugging sections, and the compiler's
+  # .comment and .note sections, go.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+    --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program_dir}/$<TARGET_FILE_NAME:grade-report>\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+  install(FILES packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME ${PROJECT_NAME})
   find_program(GZIP_PROGRAM gzip REQUIRED)
   set(compressed)
   foreach(document man/grade-report.1 packaging/deb/changelog)
     get_filename_component(name ${document} NAME)
     set(copy ${CMAKE_CURRENT_BINARY_DIR}/debian/${name})
-    # -n keeps the name and time of the file out of the archive.
+    # As dh_compress does; -n keeps the name and time of the file out of the archive.
     add_custom_command(OUTPUT ${copy}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${document} ${copy}
       COMMAND ${GZIP_PROGRAM} -9nf ${copy}

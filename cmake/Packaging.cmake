@@ -1,7 +1,9 @@
 # The packages CPack makes of the installed files: a Debian package and, from the Windows
-# cross-build, a zip. Both are reproducible: see PackageDate.cmake, PackageFolders.cmake,
-# DebMemberModes.cmake and ZipOrder.cmake.
+# cross-build, a zip. Both are the same bytes whoever builds them, wherever and whenever: see
+# PackageDate.cmake, PackageFolders.cmake and PackageNormalize.cmake.
 
+# cpack gets every value as it is written here, backslashes and all.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The grade-report developers")
 set(CPACK_PACKAGE_CONTACT "The grade-report developers <grade-report@example.org>")
@@ -15,13 +17,17 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "same bytes. A failed write is reported on standard error, with exit status 1.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(GRADE_REPORT_DEBIAN_LAYOUT)
+elseif(GRADE_REPORT_DEBIAN_PACKAGE)
   set(CPACK_GENERATOR DEB)
 else()
   set(CPACK_GENERATOR TGZ)
+endif()
+
+# The Debian package's program is stripped by its installation, as dh_strip strips it.
+if(NOT GRADE_REPORT_DEBIAN_PACKAGE)
+  set(CPACK_STRIP_FILES ON)
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -30,13 +36,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDate.cmake)
-# The same bytes whatever the umask and the file system.
+# The same bytes whatever the umask, the file system and the builder.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolders.cmake)
-set(CPACK_POST_BUILD_SCRIPTS
-  ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake ${CMAKE_CURRENT_LIST_DIR}/ZipOrder.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNormalize.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The package_source target packs the source tree as a release tarball, without what git does
+# not track there: its own folder and what .gitignore names.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" binary_dir "${CMAKE_CURRENT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/\\.cache/" "/dist/" "^${binary_dir}/")
 include(CPack)
-# No package_source target, which CMake adds only where CPack's source configuration exists: that
-# package would hold every file in the source tree, build folders and all. A release tarball is
-# `git archive`, which holds exactly the files that git tracks.
-file(REMOVE ${CPACK_SOURCE_OUTPUT_CONFIG_FILE})

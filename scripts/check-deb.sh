@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the Debian package with lintian, installs it as a user would, runs the installed program
-# against the golden transcript, finds its manual page, then purges it and checks that none of its
-# files remain. Checks the given package, or builds one first. Installs what it needs with apt-get
-# (run it as root). Usage: scripts/check-deb.sh [PACKAGE]
+# Checks the Debian package: lintian, with its informational and pedantic tags, reports nothing
+# but the tags that the package overrides; hardening-check finds in its program every protection
+# that this release's default dpkg-buildflags give. Then installs it as a user would, runs the
+# installed program against the golden transcript, finds its manual page, purges it and checks
+# that none of its files remain. Checks the given package, or builds one first. Installs what it
+# needs with apt-get (run it as root). Usage: scripts/check-deb.sh [PACKAGE]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,13 +23,36 @@ trap cleanup EXIT
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
-need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev
+need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts
 
 deb=$(package_to_check deb "$work/build.log" "${1:-}")
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
 
-say "lintian"
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
+say "lintian -I --pedantic"
+status=0
+tags=$(lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1) || status=$?
+# As root, it warns that it should not be run as root.
+tags=$(grep -v 'running with root privileges is not recommended' <<<"$tags" || true)
+[[ $status -eq 0 && -z $tags ]] || fail "lintian, status $status, reported:"$'\n'"$tags"
+
+# hardening-check looks for each protection; where this release's defaults leave one out, so does
+# the package. Its control-flow check looks for a mark on the whole program that Debian's C
+# library start files do not carry, even on a release whose defaults give -fcf-protection (a
+# plain C program built so lacks it too), so it is not asked for. Stack clash protection shows as
+# "unknown" where no function has a frame large enough to need it, which does not fail the check.
+say "hardening-check"
+declare -A option_of=([bindnow]=--nobindnow [pie]=--nopie [fortify]=--nofortify
+    [relro]=--norelro [stackprotector]=--nostackprotector [stackclash]=--nostackclash)
+options=(--nocfprotection)
+usage=$(hardening-check --help 2>&1 || true)
+while read -r feature; do
+    option=${option_of[$feature]:-}
+    if [[ -n $option && $usage == *"$option"* ]]; then options+=("$option"); fi
+done < <(dpkg-buildflags --query-features hardening |
+    awk '/^Feature:/ { feature = $2 } /^Enabled: no/ { print feature }')
+dpkg-deb -x "$deb" "$work/unpacked"
+hardening-check "${options[@]}" "$work/unpacked/usr/bin/grade-report" ||
+    fail "hardening-check ${options[*]}: a protection that this release's defaults give is missing"
 
 say "installing it"
 package=$(dpkg-deb -f "$deb" Package)

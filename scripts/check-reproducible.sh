@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Proves the Debian package and the Windows zip reproducible with reprotest: builds both from the
-# committed tree as a release tarball holds it (`git archive HEAD`), once as reprotest's control
-# and once with every variation that it can make here, and fails unless both packages are the same
-# bytes. Each package is built twice, no more. With a folder as its argument, it copies the two
-# packages that it proved there, for later checks to use instead of building them again.
-# Usage: check-reproducible.sh [FOLDER]. Installs what it lacks with apt-get (run it as root).
+# Proves the Debian package and the Windows zip reproducible: builds both from the committed tree
+# as a release tarball holds it (`git archive HEAD`), with reprotest, once as its control and
+# once with every variation that it can make here, and then once more as an ordinary user (the
+# user nobody), which reprotest cannot vary here; fails unless every build gives the same bytes.
+# With a folder as its argument, it copies the two packages that it proved there, for later
+# checks to use instead of building them again.
+# Usage: check-reproducible.sh [FOLDER]. Needs root: installs what it lacks with apt-get, and
+# builds as another user.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,10 +18,13 @@ trap 'rm -rf "$work"' EXIT
 
 (($# <= 1)) || fail "usage: $0 [FOLDER]"
 keep=${1:-}
+[[ $(id -u) -eq 0 ]] || fail "only root can build as another user"
+builder=nobody
 
 need git:git cmake:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file \
-    i686-w64-mingw32-g++:g++-mingw-w64-i686 reprotest:reprotest diffoscope:diffoscope-minimal \
-    faketime:faketime disorderfs:disorderfs /usr/lib/locale/et_EE.utf8:locales-all
+    strip-nondeterminism:strip-nondeterminism i686-w64-mingw32-g++:g++-mingw-w64-i686 \
+    reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
+    /usr/lib/locale/et_EE.utf8:locales-all
 
 # What reprotest varies between its control build and the experiment, in the order of its list.
 variations=(
@@ -29,7 +34,8 @@ variations=(
     aslr         # address space randomized in the experiment only
     num_cpus     # the control on 1 core, the experiment on more
     time         # the experiment's clock put forward, through faketime
-    # user_group: reprotest 0.7.23 runs sudo -h localhost, which Debian 12's sudo refuses.
+    # user_group: reprotest 0.7.23 runs sudo -h localhost, which Debian 12's sudo refuses; the
+    # user is varied after reprotest instead.
     fileordering # directory listings shuffled, through disorderfs
     domain_host  # another host and domain name, in a UTS namespace of its own
     home         # HOME in a folder that does not exist
@@ -62,8 +68,9 @@ list=$(
     echo "${variations[*]}"
 )
 
-mkdir "$work/source" "$work/tmp"
+mkdir "$work/source" "$work/tmp" "$work/by-$builder"
 git -C "$root" archive HEAD | tar -x -C "$work/source"
+cp -a "$work/source" "$work/by-$builder/source"
 # The packages' date is the changelog's, as where no one sets SOURCE_DATE_EPOCH.
 say "building both packages twice, varying $list"
 env -u SOURCE_DATE_EPOCH TMPDIR="$work/tmp" reprotest --verbosity 1 --variations="$list" \
@@ -86,6 +93,21 @@ for pattern in '*.deb' '*.zip'; do
     say "$(sha256sum "${made[0]}" | cut -d' ' -f1)  $name, the same in both builds"
     packages+=("${made[0]}")
 done
+
+say "building both packages as the user $builder"
+chown -R "$builder" "$work/by-$builder"
+chmod 755 "$work"
+for preset in deb win32; do
+    package=$(cd "$work/by-$builder" && runuser -u "$builder" -- env -u SOURCE_DATE_EPOCH \
+        HOME="$PWD" TMPDIR="$PWD" bash -c '. source/scripts/common.sh && make_package "$@"' \
+        make-package source "$preset" "$preset.log") ||
+        fail "the $preset package did not build as the user $builder"
+    control="$work/store/control/source-root/dist/$(basename "$package")"
+    [[ -f $control ]] || fail "root's control build made no $(basename "$package")"
+    cmp "$control" "$work/by-$builder/$package" ||
+        fail "$(basename "$package") built by $builder differs from root's"
+done
+say "both packages built by $builder are the same bytes as root's"
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
