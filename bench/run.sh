@@ -19,7 +19,8 @@ if [[ ${1:-} == --quick ]]; then
     warmup=30
 fi
 
-need cmake:cmake cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine python3:python3
+need cmake:cmake cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine python3:python3 \
+    dpkg-buildflags:dpkg-dev
 work="$root/build-bench"
 golden="$root/tests/data/transcript.golden"
 mkdir -p "$work"
@@ -44,12 +45,20 @@ od -An -v -tu1 "$golden" | awk '
         printf "};\n"
     }' >"$work/transcript.inc"
 cc -O2 -static -I"$work" -o "$work/floor-static" "$root/bench/floor.c"
-cc -O2 -I"$work" -o "$work/floor-dynamic" "$root/bench/floor.c"
+# The Debian package's floor is built with the flags of its program, dpkg-buildflags's.
+flags() { dpkg-buildflags --get "$1"; }
+# shellcheck disable=SC2046 # the flags are words
+cc $(flags CPPFLAGS) $(flags CFLAGS) $(flags LDFLAGS) -I"$work" -o "$work/floor-dynamic" \
+    "$root/bench/floor.c"
 
-# As shipped: the packages strip the program. The floors are stripped alike.
+# As shipped: `cmake --install --strip` strips the default program, and the Debian package's
+# installation strips its own as dh_strip does. The floors are stripped alike.
 strip -o "$work/default.stripped" "$work/default/grade-report"
-strip -o "$work/deb.stripped" "$work/deb/grade-report"
-strip "$work/floor-static" "$work/floor-dynamic"
+rm -rf "$work/deb-installed"
+cmake --install "$work/deb" --prefix "$work/deb-installed" >/dev/null
+cp "$work/deb-installed/bin/grade-report" "$work/deb.stripped"
+strip --remove-section=.comment --remove-section=.note "$work/floor-dynamic"
+strip "$work/floor-static"
 
 for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     "$work/$binary" >"$work/$binary.out" || fail "$binary exited with status $?"
