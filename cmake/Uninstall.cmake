@@ -1,6 +1,7 @@
 # Run by the uninstall target: removes every file that the last `cmake --install` of this build
-# wrote, as its manifest lists them, and then each folder of the project's own name that this
-# leaves empty (the documents'). Folders shared with other programs stay.
+# wrote, as its manifest lists them, then each folder of the project's own name that this leaves
+# empty (the documents'), and last the manifest, which an install as root leaves as root's. Folders
+# shared with other programs stay. CMake offers no uninstall of its own.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build")
 endif()
@@ -31,3 +32,4 @@ foreach(folder IN LISTS folders)
     endif()
   endif()
 endforeach()
+file(REMOVE "${MANIFEST}")

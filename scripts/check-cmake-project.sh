@@ -60,7 +60,7 @@ say "its build type stays empty; no packages, no dashboard targets and no tests 
 # Installs the parent's build in a new folder, and prints the files there.
 install_parent() {
     cmake --install "$build" --prefix "$work/$1" >/dev/null || fail "the parent does not install"
-    (cd "$work/$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+    (cd "$work/$1" && find . ! -type d | sed 's|^\./||' | sort)
 }
 files=$(install_parent installed-default)
 [[ $files == share/doc/parent/README.md ]] ||

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Follows the README on freshly installed machines, as a newcomer would: this machine's release
 # and Debian's current stable one, each bootstrapped once with mmdebstrap from the archives that
-# this machine's apt configuration uses, the two at the same time. On each, in the README's
-# words and in this order:
-#   - the requirements line, as root, answered yes;
+# this machine's apt configuration uses, the two at the same time. What the README runs as root
+# runs as root on this machine's release, and on the stable one as an ordinary user with sudo,
+# written as the README says. On each, in the README's words and in this order:
+#   - the requirements line, answered yes;
 #   - as an ordinary user, in their own clone: the build-and-run line, which must show the report,
 #     then the build-and-test line, which must pass with no test skipped;
-#   - the Debian package's requirements line, as root; the package made as the user, in the clone
-#     and in a folder unpacked from a release tarball (`git archive`, no .git), the same bytes;
-#   - the package installed as root, the installed program checked against the golden
-#     transcript, then purged, none of its files left;
-#   - the CMake install as root, its manual page found by man (man-db installed as the README
-#     says), then the README's uninstall, none of the installed files left.
+#   - a release tarball made from the clone (package_source), which holds exactly the files that
+#     git tracks, unpacked as the README says;
+#   - the Debian package's requirements line; the package made as the user, in the clone and in
+#     the unpacked tarball, the same bytes;
+#   - the package installed, the installed program checked against the golden transcript, then
+#     purged, none of its files left;
+#   - the CMake install, its manual page found by man (man-db installed as the README says), then
+#     the README's uninstall, none of the installed files left, nor the install's manifest;
+#   - on this machine's release, the Windows zip's requirements and its making, as the README
+#     says, and what the zip holds.
 # Needs root. Each release has its own log, shown when both are done; the machines are removed,
 # and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
@@ -27,6 +32,7 @@ need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg
 started=$SECONDS
 
 requirements_line=$(readme_command "$readme" Requirements)
+unpack_line=$(readme_code "$readme" Requirements "tar -xf")
 run_line=$(readme_command "$readme" "Build and run")
 test_line=$(readme_command "$readme" "Build and test")
 install_line=$(readme_command "$readme" "With CMake")
@@ -36,6 +42,8 @@ deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
 deb_line=$(readme_command "$readme" "The Debian package" 2)
 deb_install_line=$(readme_command "$readme" "The Debian package" 3)
 purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge")
+windows_requirements_line=$(readme_code "$readme" Windows "apt-get install")
+windows_line=$(readme_code "$readme" Windows "cmake --workflow")
 
 own=$(. /etc/os-release && echo "$VERSION_CODENAME")
 archive=$(release_archive "$own")
@@ -77,7 +85,6 @@ stable=$(sed -n 's/^Codename: //p' "$work/Release")
 suites=("$own")
 if [[ $stable != "$own" ]]; then suites+=(stable); fi
 
-git -C "$root" archive --format=tar --prefix=grade-report-release/ HEAD >"$work/release.tar"
 
 # What follows, up to check_release, works on the machine of the job that runs it.
 mounted_in_machine() {
@@ -132,6 +139,18 @@ readme_step() {
     fi
     say "$1: done in $((SECONDS - step_started)) s"
 }
+# Runs a line of the README that it runs as root: as root, or as the user with sudo, which the
+# README puts before each apt-get of a line, or else before the line.
+# Usage: admin_step NAME FOLDER LINE [yes]
+admin_step() {
+    if [[ $admin == root ]]; then
+        readme_step "$1" root "$2" "$3" "${4:-}"
+    elif [[ $3 == *apt-get* ]]; then
+        readme_step "$1" "$user" "$2" "${3//apt-get/sudo apt-get}" "${4:-}"
+    else
+        readme_step "$1" "$user" "$2" "sudo $3" "${4:-}"
+    fi
+}
 # Fails when any of the files that a list names, as the machine sees them, is there. The list's
 # last line may have no line end, as an install's manifest has none.
 # Usage: none_remain WHAT LIST
@@ -152,6 +171,12 @@ check_release() {
     codename=$suite
     if [[ $suite == stable ]]; then codename=$stable; fi
     user=newcomer
+    admin=root
+    local include=()
+    if [[ $suite == stable && $own != "$stable" ]]; then
+        admin=sudo
+        include=(--include=sudo)
+    fi
     base=$(mktemp -d)
     machine="$base/machine"
     logs="$base/logs"
@@ -173,7 +198,7 @@ check_release() {
     # descriptions, are done sooner; what they install is the same.
     mmdebstrap --mode=root --variant=apt \
         --aptopt='APT::Install-Recommends "true"' --aptopt='Acquire::Languages "none"' \
-        --dpkgopt=force-unsafe-io "$suite" "$machine" "${sources[@]}" \
+        --dpkgopt=force-unsafe-io "${include[@]}" "$suite" "$machine" "${sources[@]}" \
         >"$logs/bootstrap.log" 2>&1 || {
         cat "$logs/bootstrap.log" >&2
         fail "could not bootstrap $codename ($suite) from ${sources[*]}: is the archive reachable, and does this machine's debian-archive-keyring know its keys?"
@@ -184,16 +209,20 @@ check_release() {
     mount -t proc proc "$machine/proc"
     say "bootstrapped $(sed -n 's/^PRETTY_NAME=//p' "$machine/etc/os-release") in $((SECONDS - release_started)) s"
 
-    readme_step requirements root /root "$requirements_line" yes
-
     # This machine's useradd, working on the new machine's files: a minimal Debian 13 has none.
     useradd --root "$machine" -m -s /bin/bash "$user"
     local home="/home/$user" owner
     owner=$(chroot "$machine" id -u "$user"):$(chroot "$machine" id -g "$user")
+    if [[ $admin == sudo ]]; then
+        echo "$user ALL=(ALL) NOPASSWD: ALL" >"$machine/etc/sudoers.d/$user"
+        say "$user may run every command as root with sudo"
+    fi
+
+    admin_step requirements "$home" "$requirements_line" yes
+
     git clone -q "$root" "$machine$home/grade-report"
-    tar -xf "$work/release.tar" -C "$machine$home"
-    chown -R "$owner" "$machine$home/grade-report" "$machine$home/grade-report-release"
-    local clone="$home/grade-report" unpacked="$home/grade-report-release"
+    chown -R "$owner" "$machine$home/grade-report"
+    local clone="$home/grade-report"
 
     readme_step build-and-run "$user" "$clone" "$run_line"
     shows_report "$logs/build-and-run.log" || {
@@ -204,9 +233,26 @@ check_release() {
     skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on the fresh machine"
     say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
 
-    readme_step package-requirements root /root "$deb_requirements_line" yes
+    # A release tarball as a maintainer makes one, in the home folder, unpacked there as the
+    # README says.
+    readme_step release-tarball "$user" "$clone" "cmake --build build --target package_source"
+    local tarballs
+    tarballs=("$machine$clone"/build/grade-report-*.tar.gz)
+    [[ ${#tarballs[@]} -eq 1 && -f ${tarballs[0]} ]] || fail "package_source made no one tarball"
+    local folder
+    folder=$(basename "${tarballs[0]}" .tar.gz)
+    # The clone is of the commit that HEAD names here.
+    git -C "$root" ls-tree -r --name-only HEAD | sort >"$logs/tracked"
+    tar -tzf "${tarballs[0]}" | sed -n "s|^$folder/||p" | grep -v '/$' | sort >"$logs/in-tarball"
+    diff "$logs/in-tarball" "$logs/tracked" >&2 ||
+        fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
+    mv "${tarballs[0]}" "$machine$home/"
+    say "$(basename "${tarballs[0]}") holds the $(wc -l <"$logs/tracked") files that git tracks"
+
+    admin_step package-requirements "$home" "$deb_requirements_line" yes
     readme_step package-in-clone "$user" "$clone" "$deb_line"
-    readme_step package-from-tarball "$user" "$unpacked" "$deb_line"
+    readme_step package-from-tarball "$user" "$home" "$unpack_line && $deb_line"
+    local unpacked="$home/$folder"
     local debs from_tarball
     debs=("$machine$clone"/dist/grade-report_*.deb)
     from_tarball=("$machine$unpacked"/dist/grade-report_*.deb)
@@ -217,24 +263,24 @@ check_release() {
     say "the package made in the clone and from the release tarball are the same $(wc -c <"${debs[0]}") bytes"
 
     dpkg-deb -c "${debs[0]}" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$logs/package-files"
-    readme_step package-install root "$clone" "$deb_install_line" yes
+    admin_step package-install "$clone" "$deb_install_line" yes
     local status=0
     on_machine "$user" "$home" /usr/bin/grade-report </dev/null >"$logs/installed.out" 2>&1 || status=$?
     [[ $status -eq 0 ]] || fail "the installed /usr/bin/grade-report exited with status $status"
     cmp "$logs/installed.out" "$golden" ||
         fail "the installed /usr/bin/grade-report does not write the golden transcript"
     say "the installed /usr/bin/grade-report writes the golden transcript"
-    readme_step package-purge root "$clone" "$purge_line" yes
+    admin_step package-purge "$clone" "$purge_line" yes
     none_remain "the purge" "$logs/package-files"
     [[ ! -e $machine/usr/share/doc/grade-report ]] ||
         fail "/usr/share/doc/grade-report remains after the purge"
     say "none of the package's $(wc -l <"$logs/package-files") files remain"
 
-    readme_step cmake-install root "$clone" "$install_line"
+    admin_step cmake-install "$clone" "$install_line"
     cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
     grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
         fail "the install's manifest does not list /usr/local/bin/grade-report"
-    readme_step man-db root /root "$man_line" yes
+    admin_step man-db "$home" "$man_line" yes
     local page
     page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
         fail "man finds no manual page for grade-report after the install"
@@ -242,11 +288,27 @@ check_release() {
     grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
         fail "man finds $page, which is not the page that was installed"
     say "man finds $page, the page that was installed"
-    readme_step uninstall root "$clone" "$uninstall_line"
+    admin_step uninstall "$clone" "$uninstall_line"
     none_remain "the uninstall" "$logs/installed-files"
     [[ ! -e $machine/usr/local/share/doc/grade-report ]] ||
         fail "/usr/local/share/doc/grade-report remains after the uninstall"
-    say "none of the $(grep -c '' "$logs/installed-files") installed files remain"
+    [[ ! -e $machine$clone/build/install_manifest.txt ]] ||
+        fail "build/install_manifest.txt remains after the uninstall"
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the manifest"
+
+    if [[ $suite != stable ]]; then
+        admin_step windows-requirements "$home" "$windows_requirements_line" yes
+        readme_step windows-zip "$user" "$clone" "$windows_line"
+        local zips
+        zips=("$machine$clone"/dist/grade-report-*-win32.zip)
+        [[ ${#zips[@]} -eq 1 && -f ${zips[0]} ]] || fail "the win32 preset left no one zip in dist/"
+        folder=$(basename "${zips[0]}" .zip)
+        local held
+        held=$(cmake -E tar tf "${zips[0]}" | sort | tr '\n' ' ')
+        [[ $held == "$folder/LICENSE $folder/README.md $folder/grade-report.exe " ]] ||
+            fail "$(basename "${zips[0]}") holds $held"
+        say "$(basename "${zips[0]}") holds $held"
+    fi
 
     say "passed in $((SECONDS - release_started)) s"
 }

@@ -24,6 +24,7 @@ wine32=$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)
 if ! command -v i686-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null ||
     [[ $wine32 != *"ok installed"* ]]; then
     dpkg --add-architecture i386
+    apt_sources_changed
     apt_install g++-mingw-w64-i686 wine wine32:i386
 fi
 
@@ -45,6 +46,7 @@ install_recent_qemu() {
         [[ -n $archive ]] || fail "no apt source for $codename to take $backports from"
         say "adding $backports from $archive to apt's sources"
         echo "deb $archive $backports main" >/etc/apt/sources.list.d/"$backports".list
+        apt_sources_changed
     fi
     apt_install -t "$backports" qemu-user-static
     [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
@@ -96,7 +98,7 @@ status=0
 wine "$exe" >"$work/transcript" 2>"$work/wine.log" </dev/null || status=$?
 wineserver -w
 
-LC_ALL=C sed 's/$/\r/' "$golden" >"$work/transcript.expected"
+sed 's/$/\r/' "$golden" >"$work/transcript.expected"
 if ! cmp "$work/transcript.expected" "$work/transcript"; then
     cat "$work/wine.log" >&2
     fail "the output differs from the golden transcript with CR LF line ends"

@@ -1,6 +1,10 @@
 # shellcheck shell=bash
 # What the project's shell scripts share. Sourced by them, not run.
 
+# Every script sorts, compares and matches text byte by byte, and reads the tools' messages as
+# they are written, whatever the caller's locale; where a locale matters, the script names it.
+export LC_ALL=C
+
 # Messages, each line led by the script's name.
 say() { printf '%s: %s\n' "${script_name:-$(basename "$0" .sh)}" "$*"; }
 fail() {
@@ -10,11 +14,22 @@ fail() {
 
 # The one way a script installs what it needs: apt-get, from the sources the machine already has.
 # Usage: apt_install [APT-GET OPTION...] PACKAGE...
+# The package lists are updated once in a run: once in a script, and once in all the scripts that
+# CI starts, which share the file that GRADE_REPORT_APT_UPDATED names to mark that it was done.
 apt_install() {
     say "installing $*"
-    apt-get update -qq || fail "apt-get update"
+    if [[ -z ${apt_lists_updated:-} && ! -e ${GRADE_REPORT_APT_UPDATED:-/nonexistent} ]]; then
+        apt-get update -qq || fail "apt-get update"
+        apt_lists_updated=yes
+        if [[ -n ${GRADE_REPORT_APT_UPDATED:-} ]]; then : >"$GRADE_REPORT_APT_UPDATED"; fi
+    fi
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
         fail "could not install $*"
+}
+# After a change to apt's sources or dpkg's architectures, the next install updates the lists.
+apt_sources_changed() {
+    apt_lists_updated=
+    if [[ -n ${GRADE_REPORT_APT_UPDATED:-} ]]; then rm -f "$GRADE_REPORT_APT_UPDATED"; fi
 }
 
 # The archive that this machine takes a release (a codename, or one such as bookworm-backports)
