@@ -7,10 +7,10 @@
 #   - the requirements line, answered yes;
 #   - as an ordinary user, in their own clone: the build-and-run line, which must show the report,
 #     then the build-and-test line, which must pass with no test skipped;
-#   - a release tarball made from the clone (package_source), which holds exactly the files that
-#     git tracks, unpacked as the README says;
-#   - the Debian package's requirements line; the package made as the user, in the clone and in
-#     the unpacked tarball, the same bytes;
+#   - the Debian package's requirements line; a release tarball made from the clone
+#     (package_source), which holds exactly the files that git tracks, unpacked as the README
+#     says; the package made as the user, in the clone and in the unpacked tarball, the same
+#     bytes;
 #   - the package installed, the installed program checked against the golden transcript, then
 #     purged, none of its files left;
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
@@ -233,8 +233,9 @@ check_release() {
     skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on the fresh machine"
     say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
 
-    # A release tarball as a maintainer makes one, in the home folder, unpacked there as the
-    # README says.
+    admin_step package-requirements "$home" "$deb_requirements_line" yes
+    # A release tarball as a maintainer makes one, which takes its files' times from the
+    # changelog as the packages do, in the home folder, unpacked there as the README says.
     readme_step release-tarball "$user" "$clone" "cmake --build build --target package_source"
     local tarballs
     tarballs=("$machine$clone"/build/grade-report-*.tar.gz)
@@ -249,7 +250,6 @@ check_release() {
     mv "${tarballs[0]}" "$machine$home/"
     say "$(basename "${tarballs[0]}") holds the $(wc -l <"$logs/tracked") files that git tracks"
 
-    admin_step package-requirements "$home" "$deb_requirements_line" yes
     readme_step package-in-clone "$user" "$clone" "$deb_line"
     readme_step package-from-tarball "$user" "$home" "$unpack_line && $deb_line"
     local unpacked="$home/$folder"
