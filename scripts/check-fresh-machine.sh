@@ -16,7 +16,7 @@
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
 #     the README's uninstall, none of the installed files left, nor the install's manifest;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
-#     says, and what the zip holds.
+#     says, and what the zip holds; on the other, check-deb.sh on the package made there.
 # Needs root. Each release has its own log, shown when both are done; the machines are removed,
 # and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
@@ -123,8 +123,8 @@ on_machine() {
     chroot "$machine" /usr/bin/env -i TERM=dumb \
         /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $2 && $3"
 }
-# Runs a line of the README and keeps its output in a log of its own, which is shown when it
-# fails. Usage: readme_step NAME WHO FOLDER LINE [yes] (yes answers its questions yes)
+# Runs a line, of the README or of a maintainer, and keeps its output in a log of its own, which
+# is shown when it fails. Usage: readme_step NAME WHO FOLDER LINE [yes] (yes answers yes)
 readme_step() {
     local step_started=$SECONDS status=0
     say "$1, as $2 in $3: $4"
@@ -135,7 +135,7 @@ readme_step() {
     fi
     if ((status)); then
         cat "$logs/$1.log" >&2
-        fail "$1: the README's line failed, status $status, on a fresh $codename: $4"
+        fail "$1 failed, status $status, on a fresh $codename: $4"
     fi
     say "$1: done in $((SECONDS - step_started)) s"
 }
@@ -295,6 +295,14 @@ check_release() {
     [[ ! -e $machine$clone/build/install_manifest.txt ]] ||
         fail "build/install_manifest.txt remains after the uninstall"
     say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the manifest"
+
+    # CI checks the package made on this machine's release with check-deb.sh; the one made on
+    # another release is checked there, with that release's lintian, hardening-check and default
+    # build flags. Their recommended packages are not needed.
+    if [[ $suite == stable && $own != "$stable" ]]; then
+        echo 'APT::Install-Recommends "false";' >"$machine/etc/apt/apt.conf.d/90check-deb"
+        readme_step check-deb root "$clone" "bash scripts/check-deb.sh ${debs[0]#"$machine"}"
+    fi
 
     if [[ $suite != stable ]]; then
         admin_step windows-requirements "$home" "$windows_requirements_line" yes
