@@ -177,8 +177,9 @@ std::string writeError(int cause)
     return std::string("grade-report: write error: ") + std::strerror(cause) + "\n";
 }
 
-// What the C library's messages say, to a program that applies the user's locale; this process
-// applies none, so strerror gives it the English.
+// Shell tests that a program applying a locale would show it: by grouping thousands, or by the C
+// library's message for a full device, which bash, as it applies the user's locale, then gives in
+// another language. This process applies none, so its strerror gives the English.
 const char* const kTranslatesMessages =
     R"([[ $(LC_ALL="$USERS_LOCALE" bash -c 'echo >/dev/full' 2>&1) != *"$ENGLISH_ENOSPC"* ]])";
 const char* const kGroupsThousands = R"([[ $(LC_ALL="$USERS_LOCALE" locale thousands_sep) ]])";
