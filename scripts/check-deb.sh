@@ -36,18 +36,22 @@ tags=$(grep -v 'running with root privileges is not recommended' <<<"$tags" || t
 [[ $status -eq 0 && -z $tags ]] || fail "lintian, status $status, reported:"$'\n'"$tags"
 
 # hardening-check looks for each protection; where this release's defaults leave one out, so does
-# the package. Its control-flow check looks for a mark on the whole program that Debian's C
-# library start files do not carry, even on a release whose defaults give -fcf-protection (a
-# plain C program built so lacks it too), so it is not asked for. Stack clash protection shows as
-# "unknown" where no function has a frame large enough to need it, which does not fail the check.
+# the package. Its control-flow checks look for a mark on the whole program, x86's IBT and SHSTK
+# and (Debian 13's) AArch64's BTI and PAC, which the linker sets only where every object has it:
+# Debian's C library start files do not carry x86's, even on a release whose defaults give
+# -fcf-protection (a plain C program built so lacks it too), and an x86 program cannot carry
+# AArch64's. Neither is asked for. Stack clash protection shows as "unknown" where no function
+# has a frame large enough to need it, which does not fail the check.
 say "hardening-check"
-declare -A option_of=([bindnow]=--nobindnow [pie]=--nopie [fortify]=--nofortify
-    [relro]=--norelro [stackprotector]=--nostackprotector [stackclash]=--nostackclash)
-options=(--nocfprotection)
 usage=$(hardening-check --help 2>&1 || true)
+knows() { [[ $usage == *"$1"* ]]; }
+declare -A option_of=([bindnow]=--nobindnow [pie]=--nopie [fortify]=--nofortify
+    [relro]=--norelro [stackprotector]=--nostackprotector)
+options=(--nocfprotection)
+if knows --nobranchprotection; then options+=(--nobranchprotection); fi
 while read -r feature; do
     option=${option_of[$feature]:-}
-    if [[ -n $option && $usage == *"$option"* ]]; then options+=("$option"); fi
+    if [[ -n $option ]] && knows "$option"; then options+=("$option"); fi
 done < <(dpkg-buildflags --query-features hardening |
     awk '/^Feature:/ { feature = $2 } /^Enabled: no/ { print feature }')
 dpkg-deb -x "$deb" "$work/unpacked"
