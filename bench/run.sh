@@ -65,16 +65,19 @@ for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     cmp -s "$work/$binary.out" "$golden" || fail "$binary does not write the golden transcript"
 done
 
+# Every program runs with an empty environment: the C library's start-up reads each variable,
+# about a thousand instructions apiece, so the caller's environment would otherwise move both the
+# counts and their ratios.
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
-        awk '/Collected :/ { print $NF }'
+    env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 \
+        >/dev/null | awk '/Collected :/ { print $NF }'
 }
 
 say "counting instructions (callgrind) and timing $runs runs of each (hyperfine -N)"
 for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     instructions "$work/$binary" >"$work/$binary.instructions"
 done
-hyperfine -N --style=none --warmup "$warmup" --runs "$runs" --output=null \
+env -i "$(command -v hyperfine)" -N --style=none --warmup "$warmup" --runs "$runs" --output=null \
     --export-json "$work/wall.json" "$work/default.stripped" "$work/floor-static" \
     "$work/deb.stripped" "$work/floor-dynamic" >/dev/null 2>"$work/hyperfine.log" || {
     cat "$work/hyperfine.log" >&2
@@ -99,8 +102,8 @@ def size(name):
 # its instructions. Both are measured against a floor linked the same way, so that a new release
 # of the C library, which moves both, cannot by itself make a program miss its goal.
 builds = [
-    ("default (static)", "default.stripped", "floor-static", 2.10, 3.50),
-    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 37.0, 2.10),
+    ("default (static)", "default.stripped", "floor-static", 2.10, 6.50),
+    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 37.0, 2.30),
 ]
 missed = []
 for title, program, floor, max_size_ratio, max_ratio in builds:
