@@ -42,9 +42,16 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNormalize.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The package_source target packs the source tree as a release tarball, without what git does
-# not track there: its own folder and what .gitignore names.
+# not track there: its own folder and what .gitignore names. The patterns match from the top of
+# the tree, so that a tree kept under a folder such as build/ or dist/ still packs.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" binary_dir "${CMAKE_CURRENT_BINARY_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/\\.cache/" "/dist/" "^${binary_dir}/")
+function(regex_of_path variable path)
+  string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" escaped "${path}")
+  set(${variable} "^${escaped}/" PARENT_SCOPE)
+endfunction()
+regex_of_path(source_dir "${PROJECT_SOURCE_DIR}")
+regex_of_path(binary_dir "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "${source_dir}\\.git/" "${source_dir}build[^/]*/"
+    "${source_dir}\\.cache/" "${source_dir}dist/" "${binary_dir}")
 include(CPack)
