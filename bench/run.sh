@@ -66,8 +66,8 @@ for binary in default.stripped deb.stripped floor-static floor-dynamic; do
 done
 
 # Every program runs with an empty environment: the C library's start-up reads each variable,
-# about a thousand instructions apiece, so the caller's environment would otherwise move both the
-# counts and their ratios.
+# some 500 instructions for a short one, so the caller's environment would otherwise move both
+# the counts and their ratios.
 instructions() {
     env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 \
         >/dev/null | awk '/Collected :/ { print $NF }'

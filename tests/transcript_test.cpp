@@ -201,9 +201,8 @@ void PrintTo(const UsersLocale& locale, std::ostream* os)
 }
 
 // The build makes each locale with localedef in a folder of its own, which the C library searches
-// first when LOCPATH names it, so it needs no root and no locale installed on the system; static
-// programs honour LOCPATH as shared ones do. The messages come from the system (Debian's
-// libc-l10n, which the package locales brings).
+// first when LOCPATH names it, so it needs no root and no locale installed on the system. The
+// messages come from the system (Debian's libc-l10n, which the package locales brings).
 class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
 protected:
     void SetUp() override
@@ -244,7 +243,10 @@ TEST_P(InTheUsersLocale, WritesWhatItWritesInTheCLocale)
 // A program that applied either locale to its numbers would write 2,000 or 2.000 for the first
 // student number; the first locale is also the code page of the program's own texts. One that
 // set the C library's locale, as setlocale(LC_ALL, "") and std::locale::global do, would say
-// "Aygıt üzerinde boş yer yok" for a full device.
+// "Aygıt üzerinde boş yer yok" for a full device. A statically linked C library gives a C++
+// locale made before setlocale the C locale's numbers, so there std::cout.imbue(std::locale(""))
+// alone groups nothing: only the linkings with the C library shared, CI's Clang build among
+// them, show that fault.
 INSTANTIATE_TEST_SUITE_P(
     NumbersAndMessages, InTheUsersLocale,
     ::testing::Values(UsersLocale{"KoreanEucKrNumbers", "ko_KR.EUC-KR", R"("$PROG")",
