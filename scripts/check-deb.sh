@@ -68,7 +68,7 @@ page=$(man -w grade-report) || fail "man finds no manual page for grade-report"
 say "the installed program writes the golden transcript; its manual page is $page"
 
 say "purging it"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
+package_files "$deb" >"$work/files"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >/dev/null || fail "apt-get purge"
 installed=
 while read -r file; do

@@ -173,7 +173,7 @@ check_release() {
     user=newcomer
     admin=root
     local include=()
-    if [[ $suite == stable && $own != "$stable" ]]; then
+    if [[ $suite == stable ]]; then
         admin=sudo
         include=(--include=sudo)
     fi
@@ -262,7 +262,7 @@ check_release() {
         fail "the packages made in the clone and from the release tarball differ"
     say "the package made in the clone and from the release tarball are the same $(wc -c <"${debs[0]}") bytes"
 
-    dpkg-deb -c "${debs[0]}" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$logs/package-files"
+    package_files "${debs[0]}" >"$logs/package-files"
     admin_step package-install "$clone" "$deb_install_line" yes
     local status=0
     on_machine "$user" "$home" /usr/bin/grade-report </dev/null >"$logs/installed.out" 2>&1 || status=$?
@@ -298,13 +298,12 @@ check_release() {
 
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default
-    # build flags. Their recommended packages are not needed.
-    if [[ $suite == stable && $own != "$stable" ]]; then
+    # build flags. Their recommended packages are not needed. The Windows zip is made on this
+    # machine's release.
+    if [[ $suite == stable ]]; then
         echo 'APT::Install-Recommends "false";' >"$machine/etc/apt/apt.conf.d/90check-deb"
         readme_step check-deb root "$clone" "bash scripts/check-deb.sh ${debs[0]#"$machine"}"
-    fi
-
-    if [[ $suite != stable ]]; then
+    else
         admin_step windows-requirements "$home" "$windows_requirements_line" yes
         readme_step windows-zip "$user" "$clone" "$windows_line"
         local zips

@@ -106,6 +106,12 @@ shows_report() {
 # Usage: skips_no_test LOG
 skips_no_test() { ! grep '(Skipped)' "$1" >&2; }
 
+# The files, not the folders, that a Debian package installs, one absolute path a line.
+# Usage: package_files DEB
+package_files() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }'
+}
+
 # Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
 # tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
 make_package() {
