@@ -208,60 +208,59 @@ TEST_F(StructPrn, WritesTheFiveRowsOfTheFilledRecordAndFlushesEach)
     EXPECT_EQ(out.flushedAt.size(), 5U);
 }
 
-struct MarkCase {
+// Three different scores, none in order, so that a score written in another subject's column, or
+// a column left out, shows.
+struct RowCase {
     std::int32_t korean, english, math;
     const char* total;
     const char* average;
     const char* mark;
 };
 
-void PrintTo(const MarkCase& c, std::ostream* os)
+void PrintTo(const RowCase& c, std::ostream* os)
 {
     *os << c.korean << " + " << c.english << " + " << c.math;
 }
 
-std::string totalName(const ::testing::TestParamInfo<MarkCase>& param)
+std::string totalName(const ::testing::TestParamInfo<RowCase>& param)
 {
     const std::string total = param.param.total;
     return "Total" + (total[0] == '-' ? "Minus" + total.substr(1) : total);
 }
 
-class StructPrnMarks : public CapturedOutput, public ::testing::WithParamInterface<MarkCase> {};
+class StructPrnRows : public CapturedOutput, public ::testing::WithParamInterface<RowCase> {};
 
-TEST_P(StructPrnMarks, WorksOutTotalAverageAndMark)
+TEST_P(StructPrnRows, WritesEachScoreInItsColumnThenTotalAverageAndMark)
 {
-    const MarkCase& c = GetParam();
+    const RowCase& c = GetParam();
     structPrn(recordOf("TEST0", c.korean, c.english, c.math));
 
-    const std::vector<std::string> fields = fieldsOf(firstLine(out.text));
-    ASSERT_EQ(fields.size(), 8U);
-    EXPECT_EQ(fields[5], c.total);
-    EXPECT_EQ(fields[6], c.average);
-    EXPECT_EQ(fields[7], c.mark);
+    const std::string expected = "1000\tTEST0\t" + std::to_string(c.korean) + "\t" +
+                                 std::to_string(c.english) + "\t" + std::to_string(c.math) + "\t" +
+                                 c.total + "\t" + c.average + "\t" + c.mark;
+    EXPECT_EQ(firstLine(out.text), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BandEdges, StructPrnMarks,
-                         ::testing::Values(MarkCase{90, 90, 90, "270", "90", "A "},
-                                           MarkCase{90, 90, 89, "269", "89", "B "},
-                                           MarkCase{80, 80, 80, "240", "80", "B "},
-                                           MarkCase{80, 80, 79, "239", "79", "C "},
-                                           MarkCase{70, 70, 70, "210", "70", "C "},
-                                           MarkCase{70, 70, 69, "209", "69", "D "},
-                                           MarkCase{60, 60, 60, "180", "60", "D "},
-                                           MarkCase{60, 60, 59, "179", "59", "E "},
-                                           MarkCase{100, 100, 100, "300", "100", "A "},
-                                           MarkCase{110, 110, 110, "330", "110", "A "},
-                                           MarkCase{0, 0, 0, "0", "0", "E "}),
+INSTANTIATE_TEST_SUITE_P(BandEdges, StructPrnRows,
+                         ::testing::Values(RowCase{91, 89, 90, "270", "90", "A "},
+                                           RowCase{88, 91, 90, "269", "89", "B "},
+                                           RowCase{81, 79, 80, "240", "80", "B "},
+                                           RowCase{78, 81, 80, "239", "79", "C "},
+                                           RowCase{71, 69, 70, "210", "70", "C "},
+                                           RowCase{68, 71, 70, "209", "69", "D "},
+                                           RowCase{61, 59, 60, "180", "60", "D "},
+                                           RowCase{58, 61, 60, "179", "59", "E "},
+                                           RowCase{101, 99, 100, "300", "100", "A "},
+                                           RowCase{111, 109, 110, "330", "110", "A "},
+                                           RowCase{3, -1, -2, "0", "0", "E "}),
                          totalName);
 
-INSTANTIATE_TEST_SUITE_P(NegativeTotalsTruncateTowardZero, StructPrnMarks,
-                         ::testing::Values(MarkCase{0, 0, -1, "-1", "0", "E "},
-                                           MarkCase{0, 0, -2, "-2", "0", "E "},
-                                           MarkCase{0, 0, -3, "-3", "-1", "E "},
-                                           MarkCase{0, -1, -3, "-4", "-1", "E "},
-                                           MarkCase{0, -2, -3, "-5", "-1", "E "},
-                                           MarkCase{-2, -2, -2, "-6", "-2", "E "}),
-                         totalName);
+INSTANTIATE_TEST_SUITE_P(
+    NegativeTotalsTruncateTowardZero, StructPrnRows,
+    ::testing::Values(RowCase{1, -2, 0, "-1", "0", "E "}, RowCase{-1, 1, -2, "-2", "0", "E "},
+                      RowCase{-3, 2, -2, "-3", "-1", "E "}, RowCase{1, -3, -2, "-4", "-1", "E "},
+                      RowCase{-1, 0, -4, "-5", "-1", "E "}, RowCase{-1, -2, -3, "-6", "-2", "E "}),
+    totalName);
 
 TEST_F(StructPrn, WritesAnEmptyNameAsNothingBetweenTwoTabs)
 {
