@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,25 +100,80 @@ struct Outcome {
     int status; // the exit status, or 128 + the signal that ended the run
 };
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// A run's whole environment, whatever the caller's holds: the caller's PATH, to find the tools,
+// the C locale, "$PROG" the program, "$SCRATCH" a folder for its files, and the test's own
+// variables. From the caller's, LC_ALL, LANG or LANGUAGE would change the language of a message,
+// LOCPATH hide the system's locales, BASH_ENV add to what bash runs, SHELL change what script
+// starts, and ASAN_OPTIONS how a sanitized program behaves.
+std::vector<std::string> environmentOfRuns(const Variables& variables)
+{
+    const char* const path = std::getenv("PATH");
+    std::vector<std::string> environment{
+        std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "LC_ALL=C",
+        std::string("PROG=") + GRADE_REPORT_PROGRAM, "SCRATCH=" + scratchFolder()};
+    for (const auto& [name, value] : variables) {
+        environment.push_back(name + "=" + value);
+    }
+    return environment;
+}
+
+// Starts bash on a command line with that environment, standard input from /dev/null, standard
+// output and error into the files, and every signal at its default action and none blocked,
+// whatever the caller ignores or blocks. Returns its wait status, or -1 where it did not start.
+int waitForBash(std::string commandLine, std::vector<std::string> environment,
+                const std::string& out, const std::string& err)
+{
+    char bash[] = "bash", option[] = "-o", pipefail[] = "pipefail", command[] = "-c";
+    char* const argv[] = {bash, option, pipefail, command, commandLine.data(), nullptr};
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t child = -1;
+    const int failed = ::posix_spawnp(&child, bash, &files, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    int wait = -1;
+    if (failed != 0) {
+        ADD_FAILURE() << "bash could not be started: " << std::strerror(failed);
+    } else if (::waitpid(child, &wait, 0) != child) {
+        ADD_FAILURE() << "bash could not be awaited: " << std::strerror(errno);
+    }
+    return wait;
+}
+
 // Runs a bash command line in which "$PROG" is the program and "$SCRATCH" a folder for its files,
-// with the command's standard output and error caught in files; redirections inside the command
-// line take precedence. Paths reach the shell through the environment, never inside the command
-// line.
-Outcome run(const std::string& commandLine)
+// with its standard output and error caught; redirections inside the command line take
+// precedence. Paths and values reach the command line through the variables, never inside it.
+Outcome run(const std::string& commandLine, const Variables& variables = {})
 {
     const std::string out = scratchFile("out");
     const std::string err = scratchFile("err");
-    ::setenv("PROG", GRADE_REPORT_PROGRAM, 1);
-    ::setenv("SCRATCH", scratchFolder().c_str(), 1);
-    ::setenv("COMMAND_LINE", commandLine.c_str(), 1);
-    ::setenv("OUT_FILE", out.c_str(), 1);
-    ::setenv("ERR_FILE", err.c_str(), 1);
-    const int wait =
-        std::system(R"(bash -o pipefail -c "$COMMAND_LINE" >"$OUT_FILE" 2>"$ERR_FILE")");
+    const int wait = waitForBash(commandLine, environmentOfRuns(variables), out, err);
     int status = -1;
-    if (WIFEXITED(wait)) {
+    if (wait != -1 && WIFEXITED(wait)) {
         status = WEXITSTATUS(wait);
-    } else if (WIFSIGNALED(wait)) {
+    } else if (wait != -1 && WIFSIGNALED(wait)) {
         status = 128 + WTERMSIG(wait);
     }
     return {takeFile(out), takeFile(err), status};
@@ -200,9 +259,10 @@ void PrintTo(const UsersLocale& locale, std::ostream* os)
     *os << locale.name << ": " << locale.commandLine;
 }
 
-// The build makes each locale with localedef in a folder of its own, which the C library searches
-// first when LOCPATH names it, so it needs no root and no locale installed on the system. The
-// messages come from the system (Debian's libc-l10n, which the package locales brings).
+// The build makes each locale with localedef in a folder of its own, where the C library looks
+// for locales, and only there, when LOCPATH names it; so they need no root and no locale
+// installed on the system. The messages come from the system (Debian's libc-l10n, which the
+// package locales brings).
 class InTheUsersLocale : public ::testing::TestWithParam<UsersLocale> {
 protected:
     void SetUp() override
@@ -213,25 +273,27 @@ protected:
             GTEST_SKIP() << locale.name << " was not built: this build found no localedef, or no "
                          << "locale sources (Debian's package locales has them), when configured";
         }
-        ::setenv("LOCPATH", GRADE_REPORT_LOCALES, 1);
-        ::setenv("USERS_LOCALE", locale.name, 1);
-        ::setenv("ENGLISH_ENOSPC", std::strerror(ENOSPC), 1);
-
-        const Outcome loads = run(R"(LC_ALL="$USERS_LOCALE" locale >/dev/null)");
-        ASSERT_EQ(loads.err, "") << locale.name << " was built but does not load";
-        if (run(locale.shows).status != 0) {
+        const Outcome loads = run(R"(LC_ALL="$USERS_LOCALE" locale >/dev/null)", variables());
+        ASSERT_EQ(loads.err, "") << locale.name << " was built but does not load: " << loads.err;
+        if (run(locale.shows, variables()).status != 0) {
             GTEST_SKIP() << "in " << locale.name << " this system shows no " << locale.shown;
         }
     }
 
-    void TearDown() override { ::unsetenv("LOCPATH"); }
+    static Variables variables()
+    {
+        return {{"LOCPATH", GRADE_REPORT_LOCALES},
+                {"USERS_LOCALE", GetParam().name},
+                {"ENGLISH_ENOSPC", std::strerror(ENOSPC)}};
+    }
 };
 
 TEST_P(InTheUsersLocale, WritesWhatItWritesInTheCLocale)
 {
     const UsersLocale& locale = GetParam();
     const Outcome r =
-        run(std::string(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" )") + locale.commandLine);
+        run(std::string(R"(LC_ALL="$USERS_LOCALE" LANG="$USERS_LOCALE" )") + locale.commandLine,
+            variables());
     if (locale.onAFullDevice) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, writeError(ENOSPC));
@@ -296,9 +358,9 @@ enum class Injected { nothing, write, close };
 std::vector<std::string> tracedCalls()
 {
     const std::string trace = scratchFile("calls");
-    ::setenv("TRACE_FILE", trace.c_str(), 1);
     const Outcome r =
-        run(underStrace(R"(-e 'trace=/^(write|dup[23]?|fcntl(64)?|close)$' -o "$TRACE_FILE")"));
+        run(underStrace(R"(-e 'trace=/^(write|dup[23]?|fcntl(64)?|close)$' -o "$TRACE_FILE")"),
+            {{"TRACE_FILE", trace}});
     std::istringstream log(takeFile(trace));
     if (r.status != 0) {
         ADD_FAILURE() << "the traced run failed: " << r.err;
@@ -382,6 +444,7 @@ class FailedOutput : public ::testing::TestWithParam<Failure> {};
 TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
 {
     const Failure& failure = GetParam();
+    Variables variables;
     if (failure.injected != Injected::nothing) {
         if (!straceMayTrace()) {
             GTEST_SKIP() << "strace is not installed, or may not trace here";
@@ -390,9 +453,9 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
                                       ? placeOfWrite(failure.writesDone.value() + 1)
                                       : placeOfLastCloseOfOutput();
         ASSERT_NE(place, 0U) << "the traced run made no such call";
-        ::setenv("PLACE", std::to_string(place).c_str(), 1);
+        variables.emplace_back("PLACE", std::to_string(place));
     }
-    const Outcome r = run(failure.commandLine);
+    const Outcome r = run(failure.commandLine, variables);
 
     EXPECT_EQ(r.status, failure.status);
     EXPECT_EQ(r.err, failure.cause != 0 ? writeError(failure.cause) : "");
@@ -445,8 +508,8 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
         GTEST_SKIP() << "strace is not installed, or may not trace here";
     }
     const std::string trace = scratchFile("trace");
-    ::setenv("TRACE_FILE", trace.c_str(), 1);
-    const Outcome r = run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")"));
+    const Outcome r =
+        run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")"), {{"TRACE_FILE", trace}});
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<std::size_t> sizes;
