@@ -4,10 +4,6 @@
 # strip-nondeterminism, which Debian's own builds run on every package, sets each of them to a
 # fixed value, and every time stamp to SOURCE_DATE_EPOCH. A zip keeps local times: they are UTC.
 find_program(STRIP_NONDETERMINISM strip-nondeterminism)
-if(NOT STRIP_NONDETERMINISM)
-  message(FATAL_ERROR "The package is made the same whoever builds it with strip-nondeterminism, "
-    "which was not found: install it (apt-get install strip-nondeterminism).")
-endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   # Its handler of ar archives, which a .deb is, is one to ask for.
   if(package MATCHES "\\.deb$")
@@ -16,6 +12,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     set(type --type=zip)
   else()
     continue()
+  endif()
+  if(NOT STRIP_NONDETERMINISM)
+    message(FATAL_ERROR "The package is made the same whoever builds it with strip-nondeterminism, "
+      "which was not found: install it (apt-get install strip-nondeterminism).")
   endif()
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC0 "${STRIP_NONDETERMINISM}" ${type}

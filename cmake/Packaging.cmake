@@ -41,11 +41,12 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolders.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNormalize.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
-# The package_source target packs the source tree as a release tarball, without what git does
-# not track there: its own folder and what .gitignore names. The patterns match from the top of
-# the tree, so that a tree kept under a folder such as build/ or dist/ still packs.
+# Release tarballs come from git archive (see the README), which packs a commit and nothing else.
+# CPack still adds a package_source target, which packs the tree as it lies, under its own name
+# (grade-report-1.0.0-Source.tar.gz); these patterns keep the build trees, CPack's own folder and
+# what .gitignore names out of it. They match from the top of the tree, so that a tree kept under
+# a folder such as build/ still packs.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 function(regex_of_path variable path)
   string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" escaped "${path}")
   set(${variable} "^${escaped}/" PARENT_SCOPE)

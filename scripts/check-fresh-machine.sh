@@ -5,12 +5,15 @@
 # runs as root on this machine's release, and on the stable one as an ordinary user with sudo,
 # written as the README says. On each, in the README's words and in this order:
 #   - the requirements line, answered yes;
+#   - on this machine's release, en_US.UTF-8 made with locale-gen, and the user's shell set to it,
+#     with LANGUAGE, for every line the user runs; on the other, no locale set;
 #   - as an ordinary user, in their own clone: the build-and-run line, which must show the report,
 #     then the build-and-test line, which must pass with no test skipped;
-#   - the Debian package's requirements line; a release tarball made from the clone
-#     (package_source), which holds exactly the files that git tracks, unpacked as the README
-#     says; the package made as the user, in the clone and in the unpacked tarball, the same
-#     bytes;
+#   - in that clone, with the report kept in it as the README suggests and a folder of notes, the
+#     README's release tarball, twice: the same bytes, exactly the files that git tracks, and the
+#     same bytes on both releases;
+#   - the Debian package's requirements line; the package made as the user, in the clone and in
+#     the tarball unpacked as the README says, the same bytes;
 #   - the package installed, the installed program checked against the golden transcript, then
 #     purged, none of its files left;
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
@@ -33,7 +36,9 @@ started=$SECONDS
 
 requirements_line=$(readme_command "$readme" Requirements)
 unpack_line=$(readme_code "$readme" Requirements "tar -xf")
+tarball_line=$(readme_code "$readme" Requirements "git archive")
 run_line=$(readme_command "$readme" "Build and run")
+keep_line=$(readme_code "$readme" "Build and run" "./build/grade-report >")
 test_line=$(readme_command "$readme" "Build and test")
 install_line=$(readme_command "$readme" "With CMake")
 man_line=$(readme_code "$readme" "With CMake" "apt-get install")
@@ -220,6 +225,20 @@ check_release() {
 
     admin_step requirements "$home" "$requirements_line" yes
 
+    # A user who made their locale the usual way, which keeps it in the locale archive, and set it
+    # in their shell with LANGUAGE, as desktop sessions do.
+    if [[ $suite != stable ]]; then
+        readme_step user-locale root / \
+            "sed -i '/^# en_US.UTF-8 UTF-8$/s/^# //' /etc/locale.gen && locale-gen"
+        echo 'export LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en' >>"$machine$home/.profile"
+        local shell_locale
+        # shellcheck disable=SC2016 # the user's shell expands them
+        shell_locale=$(on_machine "$user" "$home" 'echo "$LC_ALL $LANGUAGE $(locale charmap 2>&1)"' </dev/null)
+        [[ $shell_locale == "en_US.UTF-8 en_US:en UTF-8" ]] ||
+            fail "the user's shell is not in en_US.UTF-8 with LANGUAGE=en_US:en: $shell_locale"
+        say "$user's shell has LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en, made with locale-gen"
+    fi
+
     git clone -q "$root" "$machine$home/grade-report"
     chown -R "$owner" "$machine$home/grade-report"
     local clone="$home/grade-report"
@@ -233,23 +252,28 @@ check_release() {
     skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on the fresh machine"
     say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
 
-    admin_step package-requirements "$home" "$deb_requirements_line" yes
-    # A release tarball as a maintainer makes one, which takes its files' times from the
-    # changelog as the packages do, in the home folder, unpacked there as the README says.
-    readme_step release-tarball "$user" "$clone" "cmake --build build --target package_source"
+    # Files that git does not track: the report kept as the README suggests, and a folder.
+    readme_step untracked-files "$user" "$clone" "$keep_line && mkdir notes && echo draft >notes/todo"
+    readme_step release-tarball "$user" "$clone" "$tarball_line"
     local tarballs
-    tarballs=("$machine$clone"/build/grade-report-*.tar.gz)
-    [[ ${#tarballs[@]} -eq 1 && -f ${tarballs[0]} ]] || fail "package_source made no one tarball"
+    tarballs=("$machine$clone"/grade-report-*.tar.gz)
+    [[ ${#tarballs[@]} -eq 1 && -f ${tarballs[0]} ]] || fail "the tarball line made no one tarball"
+    mv "${tarballs[0]}" "$machine$home/"
+    local tarball
+    tarball="$machine$home/$(basename "${tarballs[0]}")"
+    readme_step release-tarball-again "$user" "$clone" "$tarball_line"
+    cmp "$tarball" "${tarballs[0]}" || fail "the tarball line made different bytes the second time"
+    cp "$tarball" "$work/$suite.tar.gz"
     local folder
-    folder=$(basename "${tarballs[0]}" .tar.gz)
+    folder=$(basename "$tarball" .tar.gz)
     # The clone is of the commit that HEAD names here.
     git -C "$root" ls-tree -r --name-only HEAD | sort >"$logs/tracked"
-    tar -tzf "${tarballs[0]}" | sed -n "s|^$folder/||p" | grep -v '/$' | sort >"$logs/in-tarball"
+    tar -tzf "$tarball" | sed -n "s|^$folder/||p" | grep -v '/$' | sort >"$logs/in-tarball"
     diff "$logs/in-tarball" "$logs/tracked" >&2 ||
         fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
-    mv "${tarballs[0]}" "$machine$home/"
-    say "$(basename "${tarballs[0]}") holds the $(wc -l <"$logs/tracked") files that git tracks"
+    say "$(basename "$tarball") holds the $(wc -l <"$logs/tracked") files that git tracks, the same bytes twice"
 
+    admin_step package-requirements "$home" "$deb_requirements_line" yes
     readme_step package-in-clone "$user" "$clone" "$deb_line"
     readme_step package-from-tarball "$user" "$home" "$unpack_line && $deb_line"
     local unpacked="$home/$folder"
@@ -334,4 +358,9 @@ children=()
 set +m
 show_logs
 ((${#failed[@]} == 0)) || fail "the check of ${failed[*]} failed: its log above says why"
+if ((${#suites[@]} > 1)); then
+    cmp "$work/${suites[0]}.tar.gz" "$work/${suites[1]}.tar.gz" ||
+        fail "git archive made different release tarballs on ${suites[*]}"
+    say "the release tarball is the same bytes on ${suites[*]}"
+fi
 say "passed in $((SECONDS - started)) s on a fresh ${suites[*]}"
