@@ -268,7 +268,8 @@ check_release() {
     folder=$(basename "$tarball" .tar.gz)
     # The clone is of the commit that HEAD names here.
     git -C "$root" ls-tree -r --name-only HEAD | sort >"$logs/tracked"
-    tar -tzf "$tarball" | sed -n "s|^$folder/||p" | grep -v '/$' | sort >"$logs/in-tarball"
+    # Its files, not its folders.
+    tar -tzf "$tarball" | sed -n "s|^$folder/\(.*[^/]\)$|\1|p" | sort >"$logs/in-tarball"
     diff "$logs/in-tarball" "$logs/tracked" >&2 ||
         fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
     say "$(basename "$tarball") holds the $(wc -l <"$logs/tracked") files that git tracks, the same bytes twice"
