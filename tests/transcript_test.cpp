@@ -121,7 +121,8 @@ std::vector<std::string> environmentOfRuns(const Variables& variables)
 
 // Starts bash on a command line with that environment, standard input from /dev/null, standard
 // output and error into the files, and every signal at its default action and none blocked,
-// whatever the caller ignores or blocks. Returns its wait status, or -1 where it did not start.
+// whatever the caller ignores or blocks. Returns its wait status, or -1 where it could not be
+// started or awaited.
 int waitForBash(std::string commandLine, std::vector<std::string> environment,
                 const std::string& out, const std::string& err)
 {
