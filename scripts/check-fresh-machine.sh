@@ -323,10 +323,8 @@ check_release() {
 
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default
-    # build flags. Their recommended packages are not needed. The Windows zip is made on this
-    # machine's release.
+    # build flags. The Windows zip is made on this machine's release.
     if [[ $suite == stable ]]; then
-        echo 'APT::Install-Recommends "false";' >"$machine/etc/apt/apt.conf.d/90check-deb"
         readme_step check-deb root "$clone" "bash scripts/check-deb.sh ${debs[0]#"$machine"}"
     else
         admin_step windows-requirements "$home" "$windows_requirements_line" yes

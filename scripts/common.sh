@@ -12,7 +12,10 @@ fail() {
     exit 1
 }
 
-# The one way a script installs what it needs: apt-get, from the sources the machine already has.
+# The one way a script installs what it needs: apt-get, from the sources the machine already has,
+# without recommended packages: a check needs what it names and what that depends on, and the
+# recommendations would more than quadruple what CI installs on a new machine (diffoscope-minimal
+# alone recommends several hundred packages).
 # Usage: apt_install [APT-GET OPTION...] PACKAGE...
 # The package lists are updated once in a run: once in a script, and once in all the scripts that
 # CI starts, which share the file that GRADE_REPORT_APT_UPDATED names to mark that it was done.
@@ -23,7 +26,7 @@ apt_install() {
         apt_lists_updated=yes
         if [[ -n ${GRADE_REPORT_APT_UPDATED:-} ]]; then : >"$GRADE_REPORT_APT_UPDATED"; fi
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null ||
         fail "could not install $*"
 }
 # After a change to apt's sources or dpkg's architectures, the next install updates the lists.
