@@ -183,9 +183,10 @@ Outcome run(const std::string& commandLine, const Variables& variables = {})
 struct Start {
     const char* how;
     const char* commandLine;
-    // A shell test for what this way of starting needs from the system, and what it is.
+    // A shell test for what this way of starting needs from the system, and why the test skips
+    // where the system does not have it.
     const char* needs = "true";
-    const char* needed = "";
+    const char* unmet = "";
 };
 
 void PrintTo(const Start& start, std::ostream* os)
@@ -205,7 +206,7 @@ class StartedAnyWay : public ::testing::TestWithParam<Start> {};
 TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
 {
     if (run(GetParam().needs).status != 0) {
-        GTEST_SKIP() << "this system lacks " << GetParam().needed;
+        GTEST_SKIP() << GetParam().unmet;
     }
     expectGoldenAndSilentSuccess(run(GetParam().commandLine));
 }
@@ -223,13 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WithInputEmpty", R"("$PROG" </dev/null)"},
         Start{"WithInputClosed", R"("$PROG" <&-)"},
         Start{"WithAnEmptyEnvironment", R"(env -i "$PROG")"},
+        // As where ssh passes on a client's LANG that the server never made. Through env, so that
+        // bash, which would warn of the missing locale, never applies it.
+        Start{"InALocaleTheMachineLacks", R"(env -i LANG=xx_XX.UTF-8 "$PROG")",
+              R"([[ $(env -u LC_ALL LANG=xx_XX.UTF-8 locale 2>&1 >/dev/null) ]])",
+              "this system has a locale named xx_XX.UTF-8, which the test needs to be missing"},
         Start{"FromAnotherDirectory", R"(cd / && "$PROG")"}, Start{"ToAPipe", R"("$PROG" | cat)"},
         // Raw mode keeps the terminal from turning newlines into CR LF on their way back to us.
         Start{
             "ToATerminal",
             R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
             R"([[ $(script --version) == *util-linux* ]] && script -qec true /dev/null </dev/null)",
-            "util-linux's script, or a terminal for it to open"}),
+            "this system lacks util-linux's script, or a terminal for it to open"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 std::string writeError(int cause)
