@@ -508,15 +508,29 @@ INSTANTIATE_TEST_SUITE_P(
                 toAPipeWhoseReaderHasGone("env --ignore-signal=PIPE"), std::nullopt, 1, EPIPE}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.where); });
 
+// Where the output goes, after the program on the command line.
+struct Destination {
+    const char* what;
+    const char* after;
+};
+
+void PrintTo(const Destination& destination, std::ostream* os)
+{
+    *os << destination.what;
+}
+
+class Flushing : public ::testing::TestWithParam<Destination> {};
+
 // Each end of line hands everything written so far to the system, in one write.
-TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
+TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
     if (!straceMayTrace()) {
         GTEST_SKIP() << "strace is not installed, or may not trace here";
     }
     const std::string trace = scratchFile("trace");
     const Outcome r =
-        run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")"), {{"TRACE_FILE", trace}});
+        run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")") + GetParam().after,
+            {{"TRACE_FILE", trace}});
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<std::size_t> sizes;
@@ -533,5 +547,12 @@ TEST(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
     EXPECT_EQ(sizes, writeSizes());
     EXPECT_TRUE(written == goldenTranscript());
 }
+
+INSTANTIATE_TEST_SUITE_P(Into, Flushing,
+                         ::testing::Values(Destination{"AFile", ""},
+                                           Destination{"APipe", " | cat"}),
+                         [](const ::testing::TestParamInfo<Destination>& param) {
+                             return std::string(param.param.what);
+                         });
 
 } // namespace
