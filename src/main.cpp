@@ -43,16 +43,15 @@ bool outputFailed()
 }
 
 // Some file systems (NFS, a full quota) report a failed write only when the file is closed.
-// Closing a copy of the descriptor asks them, and leaves std::cout's own open for the flush at
-// exit, which then has nothing left to write.
+// Every line has gone out at its end, so the flushes at exit have nothing left to write and
+// standard output's own descriptor can be closed to ask them: a copy to close would need a free
+// descriptor, which a run at its limit of open files does not have.
 bool closeFailed()
 {
 #ifdef _WIN32
-    const int copy = _dup(_fileno(stdout));
-    return copy < 0 || _close(copy) != 0;
+    return _close(_fileno(stdout)) != 0;
 #else
-    const int copy = dup(STDOUT_FILENO);
-    return copy < 0 || close(copy) != 0;
+    return close(STDOUT_FILENO) != 0;
 #endif
 }
 

@@ -1,4 +1,8 @@
 // The one record of a run, and the two routines that fill it and print it.
+//
+// The in-process tests call both routines and catch what they write by swapping std::cout's
+// stream buffer, so everything the routines write must go through std::cout: a row written with
+// printf would escape the tests and fail them.
 #pragma once
 
 #include <array>
@@ -29,7 +33,8 @@ struct report {
 };
 
 // Fills in the number, name and three scores of every student, answering the entry dialogue's
-// prompts itself. Nothing else of the record is touched.
+// prompts itself. Nothing else of the record is touched, not even the bytes of a name past its
+// NUL, which the tests check to be as they were.
 void structInput(report* record);
 
 // Writes one table row per student. The averages it works out go into its own copy, never into

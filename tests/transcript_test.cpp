@@ -180,9 +180,19 @@ Outcome run(const std::string& commandLine, const Variables& variables = {})
     return {takeFile(out), takeFile(err), status};
 }
 
+const char* const kStraceMayTrace = "strace -o /dev/null true";
+const char* const kStraceMayNotTrace = "strace is not installed, or may not trace here";
+
+// strace makes the chosen calls fail without making them; the leak checker of a sanitized build
+// cannot work under a tracer.
+std::string underStrace(const std::string& options)
+{
+    return "ASAN_OPTIONS=detect_leaks=0 strace -qq -e signal=none " + options + R"( "$PROG")";
+}
+
 struct Start {
     const char* how;
-    const char* commandLine;
+    std::string commandLine;
     // A shell test for what this way of starting needs from the system, and why the test skips
     // where the system does not have it.
     const char* needs = "true";
@@ -235,7 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
             "ToATerminal",
             R"(script -qec 'stty raw -echo && test -t 1 && exec "$PROG"' /dev/null </dev/null)",
             R"([[ $(script --version) == *util-linux* ]] && script -qec true /dev/null </dev/null)",
-            "this system lacks util-linux's script, or a terminal for it to open"}),
+            "this system lacks util-linux's script, or a terminal for it to open"},
+        // A run with no descriptor free, where every copy of one fails as it then would. A
+        // regular expression, as dup2 is missing on some architectures.
+        Start{"WithNoDescriptorToCopyTo",
+              underStrace("-o /dev/null -e 'inject=/^dup[23]?$:error=EMFILE'"), kStraceMayTrace,
+              kStraceMayNotTrace},
+        // No descriptor free for real. A dynamically linked program cannot start there at all:
+        // its loader needs a fourth descriptor to open the libraries, and exits 127 before main
+        // with a message of its own, which alone makes the test skip.
+        Start{"WithOnlyThreeDescriptors", R"(ulimit -n 3 && exec "$PROG")",
+              R"([[ $( (ulimit -n 3 && exec "$PROG") 2>&1 >/dev/null; echo "status $?") != )"
+              R"(*"error while loading shared libraries"*"status 127" ]])",
+              "this program is linked dynamically, and its loader cannot start it with only three "
+              "descriptors: it exits 127 before main, unable to open the libraries"}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 std::string writeError(int cause)
@@ -346,14 +369,7 @@ std::vector<std::size_t> writeSizes()
 
 bool straceMayTrace()
 {
-    return run("strace -o /dev/null true").status == 0;
-}
-
-// strace makes the chosen calls fail without making them; the leak checker of a sanitized build
-// cannot work under a tracer.
-std::string underStrace(const std::string& options)
-{
-    return "ASAN_OPTIONS=detect_leaks=0 strace -qq -e signal=none " + options + R"( "$PROG")";
+    return run(kStraceMayTrace).status == 0;
 }
 
 // The calls to fail are counted among all of the run's calls of their kind, which include those
@@ -454,7 +470,7 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
     Variables variables;
     if (failure.injected != Injected::nothing) {
         if (!straceMayTrace()) {
-            GTEST_SKIP() << "strace is not installed, or may not trace here";
+            GTEST_SKIP() << kStraceMayNotTrace;
         }
         const std::size_t place = failure.injected == Injected::write
                                       ? placeOfWrite(failure.writesDone.value() + 1)
@@ -525,7 +541,7 @@ class Flushing : public ::testing::TestWithParam<Destination> {};
 TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 {
     if (!straceMayTrace()) {
-        GTEST_SKIP() << "strace is not installed, or may not trace here";
+        GTEST_SKIP() << kStraceMayNotTrace;
     }
     const std::string trace = scratchFile("trace");
     const Outcome r =
@@ -535,17 +551,27 @@ TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
 
     std::vector<std::size_t> sizes;
     std::string written;
-    const std::string log = takeFile(trace);
-    const std::regex call(R"re(write\(1, "((?:\\x[0-9a-f]{2})*)", \d+\) = (\d+))re");
-    for (std::sregex_iterator it(log.begin(), log.end(), call), end; it != end; ++it) {
-        const std::string hex = (*it)[1];
-        for (std::size_t at = 0; at < hex.size(); at += 4) {
+    std::istringstream log(takeFile(trace));
+    // strace pads a short call with spaces to a column before its result.
+    const std::regex call(R"re(write\(1, "((?:\\x[0-9a-f]{2})*)", \d+\)\s*=\s*(\d+))re");
+    for (std::string line; std::getline(log, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, call)) {
+            if (startsWith(line, "write(1,")) {
+                ADD_FAILURE() << "a write to standard output that this test cannot read: " << line;
+            }
+            continue;
+        }
+        const std::string hex = m[1];
+        const std::size_t size = std::stoul(m[2]);
+        for (std::size_t at = 0; at < hex.size() && at < 4 * size; at += 4) {
             written.push_back(static_cast<char>(std::stoi(hex.substr(at + 2, 2), nullptr, 16)));
         }
-        sizes.push_back(std::stoul((*it)[2]));
+        sizes.push_back(size);
     }
     EXPECT_EQ(sizes, writeSizes());
-    EXPECT_TRUE(written == goldenTranscript());
+    EXPECT_TRUE(written == goldenTranscript()) << "got " << written.size() << " bytes:\n"
+                                               << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Into, Flushing,
