@@ -1,6 +1,8 @@
-# Run by cpack before it makes a package. Every time stamp in a package is the source's date:
-# SOURCE_DATE_EPOCH where the caller sets it, else the date of the newest entry of the Debian
-# changelog, which a release tarball carries as a clone does (git's history it does not).
+# Run by cpack as it starts to make a package (CPACK_PROJECT_CONFIG_FILE).
+
+# Every time stamp in a package is the source's date: SOURCE_DATE_EPOCH where the caller sets it,
+# else the date of the newest entry of the Debian changelog, which a release tarball carries as a
+# clone does (git's history it does not).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(changelog "${CPACK_GRADE_REPORT_SOURCE_DIR}/packaging/deb/changelog")
   find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
@@ -17,4 +19,29 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
       "${changelog}, which every time stamp in the package takes: ${error}")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+
+# CPack installs the files to pack in a working folder under its output folder, dist/ in the
+# source, and two of its steps go wrong on that folder's path. Its archive writers convert the
+# path through the locale to read each file, which fails for a letter outside ASCII in the C
+# locale, and for bytes of another encoding (a folder named in EUC-KR, in a UTF-8 locale). And it
+# finds the files with a pattern made from the path, in which brackets stand for other letters,
+# so that it packs none. Where the path holds more than plain characters, CPack works through a
+# link to the output folder whose own path is plain, in the system's temporary folder; the link,
+# a few bytes, is left there, as the package is copied through it after the last script of ours.
+# Native Windows paths reach the archive writers unconverted, and a link there needs rights.
+set(plain_path "^[-A-Za-z0-9_./+,=@% ]*$")
+if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
+  execute_process(COMMAND mktemp -d -t grade-report-package.XXXXXX
+    OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT folder MATCHES "${plain_path}")
+    message(FATAL_ERROR "The package is made through ${folder}, whose path holds more than "
+      "ASCII letters, digits, spaces and -_./+,=@%, which CPack cannot work in: set TMPDIR to a "
+      "folder whose path does not.")
+  endif()
+  file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
+  file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${folder}/dist" SYMBOLIC)
+  message(STATUS "CPack works in ${CPACK_PACKAGE_DIRECTORY} through the link ${folder}/dist, as it "
+    "cannot work in a path of more than plain characters")
+  set(CPACK_PACKAGE_DIRECTORY "${folder}/dist")
 endif()

@@ -1,6 +1,7 @@
 # The packages CPack makes of the installed files: a Debian package and, from the Windows
 # cross-build, a zip. Both are the same bytes whoever builds them, wherever and whenever: see
-# PackageDate.cmake, PackageFolders.cmake and PackageNormalize.cmake.
+# PackageStart.cmake, PackageFolders.cmake and PackageNormalize.cmake; PackageCheck.cmake fails
+# the making of a package that lacks a file installed for it.
 
 # cpack gets every value as it is written here, backslashes and all.
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -35,10 +36,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDate.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageStart.cmake)
 # The same bytes whatever the umask, the file system and the builder.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolders.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNormalize.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNormalize.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/PackageCheck.cmake)
 set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Release tarballs come from git archive (see the README), which packs a commit and nothing else.
