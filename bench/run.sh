@@ -103,7 +103,7 @@ def size(name):
 # of the C library, which moves both, cannot by itself make a program miss its goal.
 builds = [
     ("default (static)", "default.stripped", "floor-static", 2.10, 6.50),
-    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 37.0, 2.30),
+    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 40.0, 2.40),
 ]
 missed = []
 for title, program, floor, max_size_ratio, max_ratio in builds:

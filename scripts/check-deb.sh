@@ -23,7 +23,7 @@ trap cleanup EXIT
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
-need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts
+need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts readelf:binutils
 
 deb=$(package_to_check deb "$work/build.log" "${1:-}")
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
@@ -57,6 +57,20 @@ done < <(dpkg-buildflags --query-features hardening |
 dpkg-deb -x "$deb" "$work/unpacked"
 hardening-check "${options[@]}" "$work/unpacked/usr/bin/grade-report" ||
     fail "hardening-check ${options[*]}: a protection that this release's defaults give is missing"
+
+# dpkg-shlibdeps reads the C library symbols that a program takes, so it misses a need that has
+# none, as packed relocations are, which the C library loads only from 2.36 on.
+say "the C library that the package declares against what its program needs"
+needed=$(readelf -V "$work/unpacked/usr/bin/grade-report" | awk '
+    $2 == "Name:" && $3 ~ /^GLIBC_2\./ { print substr($3, 7) }
+    $2 == "Name:" && $3 == "GLIBC_ABI_DT_RELR" { print "2.36" }' | sort -V | tail -n 1)
+[[ -n $needed ]] || fail "readelf finds no version of the C library that the program needs"
+depends=$(dpkg-deb -f "$deb" Depends)
+floor=$(sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p' <<<"$depends")
+if [[ -z $floor ]] || ! dpkg --compare-versions "$floor" ge "$needed"; then
+    fail "the package depends on '$depends', but its program needs libc6 $needed or later"
+fi
+say "it depends on libc6 (>= $floor); its program needs $needed"
 
 say "installing it"
 package=$(dpkg-deb -f "$deb" Package)
