@@ -7,13 +7,14 @@
 #   - the requirements line, answered yes;
 #   - on this machine's release, en_US.UTF-8 made with locale-gen, and the user's shell set to it,
 #     with LANGUAGE, for every line the user runs; on the other, no locale set;
-#   - as an ordinary user, in their own clone: the build-and-run line, which must show the report,
-#     then the build-and-test line, which must pass with no test skipped;
+#   - as an ordinary user, in their own clone, in a folder whose name holds Korean letters and a
+#     space: the build-and-run line, which must show the report, then the build-and-test line,
+#     which must pass with no test skipped;
 #   - in that clone, with the report kept in it as the README suggests and a folder of notes, the
 #     README's release tarball, twice: the same bytes, exactly the files that git tracks, and the
 #     same bytes on both releases;
 #   - the Debian package's requirements line; the package made as the user, in the clone and in
-#     the tarball unpacked as the README says, the same bytes;
+#     the tarball unpacked as the README says in the user's home, a plain path, the same bytes;
 #   - the package installed, the installed program checked against the golden transcript, then
 #     purged, none of its files left;
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
@@ -126,7 +127,7 @@ release_cleanup() {
 # Usage: on_machine WHO FOLDER LINE
 on_machine() {
     chroot "$machine" /usr/bin/env -i TERM=dumb \
-        /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $2 && $3"
+        /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $(printf %q "$2") && $3"
 }
 # Runs a line, of the README or of a maintainer, and keeps its output in a log of its own, which
 # is shown when it fails. Usage: readme_step NAME WHO FOLDER LINE [yes] (yes answers yes)
@@ -239,9 +240,11 @@ check_release() {
         say "$user's shell has LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en, made with locale-gen"
     fi
 
-    git clone -q "$root" "$machine$home/grade-report"
-    chown -R "$owner" "$machine$home/grade-report"
-    local clone="$home/grade-report"
+    # In a folder named as Korean users name theirs, with a space, so that every line of the
+    # README runs in a path that is neither ASCII nor one word.
+    local clone="$home/학생 성적/grade report"
+    git clone -q "$root" "$machine$clone"
+    chown -R "$owner" "$machine$home/학생 성적"
 
     readme_step build-and-run "$user" "$clone" "$run_line"
     shows_report "$logs/build-and-run.log" || {
@@ -325,7 +328,7 @@ check_release() {
     # another release is checked there, with that release's lintian, hardening-check and default
     # build flags. The Windows zip is made on this machine's release.
     if [[ $suite == stable ]]; then
-        readme_step check-deb root "$clone" "bash scripts/check-deb.sh ${debs[0]#"$machine"}"
+        readme_step check-deb root "$clone" "bash scripts/check-deb.sh $(printf %q "${debs[0]#"$machine"}")"
     else
         admin_step windows-requirements "$home" "$windows_requirements_line" yes
         readme_step windows-zip "$user" "$clone" "$windows_line"
@@ -334,7 +337,8 @@ check_release() {
         [[ ${#zips[@]} -eq 1 && -f ${zips[0]} ]] || fail "the win32 preset left no one zip in dist/"
         folder=$(basename "${zips[0]}" .zip)
         local held
-        held=$(cmake -E tar tf "${zips[0]}" | sort | tr '\n' ' ')
+        # By its plain name: cmake -E tar cannot read a path of Korean letters in the C locale.
+        held=$(cd "$(dirname "${zips[0]}")" && cmake -E tar tf "$folder.zip" | sort | tr '\n' ' ')
         [[ $held == "$folder/LICENSE $folder/README.md $folder/grade-report.exe " ]] ||
             fail "$(basename "${zips[0]}") holds $held"
         say "$(basename "${zips[0]}") holds $held"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Proves the Debian package and the Windows zip reproducible: builds both from the committed tree
 # as a release tarball holds it (`git archive HEAD`), with reprotest, once as its control and
-# once with every variation that it can make here, and then once more as an ordinary user (the
-# user nobody), which reprotest cannot vary here; fails unless every build gives the same bytes.
+# once with every variation that it can make here, then once more as an ordinary user (the user
+# nobody), which reprotest cannot vary here, and last in folders of other names, in other
+# locales, from a shell that exports its own build variables; fails unless every build gives the
+# same bytes.
 # With a folder as its argument, it copies the two packages that it proved there, for later
 # checks to use instead of building them again.
 # Usage: check-reproducible.sh [FOLDER]. Needs root: installs what it lacks with apt-get, and
@@ -108,6 +110,40 @@ for preset in deb win32; do
         fail "$(basename "$package") built by $builder differs from root's"
 done
 say "both packages built by $builder are the same bytes as root's"
+
+# The source in a folder whose name holds a space, Korean letters, in UTF-8 or in EUC-KR bytes,
+# or brackets; the builder in a locale that may not spell that name; and a shell that exports its
+# own build variables, which the packages leave alone (Ninja need not be installed: a build that
+# took CMAKE_GENERATOR would fail). Each pair of a folder and a locale is one that CPack could not
+# work in, or that changed the program's bytes.
+exported=(CXX=clang++ CC=clang "CXXFLAGS=-O0 -g" CPPFLAGS=-DGRADE_REPORT_EXPORTED
+    "LDFLAGS=-Wl,--build-id=none" CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja
+    MAKEFLAGS=CXX_FLAGS=-O0 CMAKE_INSTALL_MODE=ABS_SYMLINK)
+folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "학생 성적 [2026]/grade report")
+locales=(C.UTF-8 ko_KR.EUC-KR)
+for i in "${!folders[@]}"; do
+    folder="$work/elsewhere/${folders[i]}"
+    locale=${locales[i]}
+    [[ $(LC_ALL=$locale locale charmap 2>/dev/null) != ANSI_X3.4-1968 ]] ||
+        fail "this machine lacks the locale $locale"
+    mkdir -p "$folder"
+    git -C "$root" archive HEAD | tar -x -C "$folder"
+    say "building both packages in .../$(basename "$(dirname "$folder")")/grade report, in $locale," \
+        "with ${exported[*]}"
+    for package in "${packages[@]}"; do
+        name=$(basename "$package")
+        preset=deb
+        [[ $name != *.zip ]] || preset=win32
+        (cd "$folder" && env "${exported[@]}" LC_ALL="$locale" \
+            cmake --workflow --preset "$preset" --fresh) >"$work/elsewhere.log" 2>&1 || {
+            cat "$work/elsewhere.log" >&2
+            fail "the $preset package did not build in $folder, in $locale"
+        }
+        cmp "$package" "$folder/dist/$name" ||
+            fail "$name built in $folder, in $locale, differs from the control build's"
+    done
+done
+say "both packages are the same bytes in those folders, locales and shells"
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
