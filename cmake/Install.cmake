@@ -1,14 +1,20 @@
 # What `cmake --install` puts where. The Windows zip unpacks to one folder that holds the program
 # beside its documents; elsewhere, and in a project that adds this one, the usual GNU directories
-# hold them. The documents' folder is named here: CMAKE_INSTALL_DOCDIR is named after the first
-# project that asked for it, which may be a parent's.
+# hold them. At the top level the documents' folder is CMAKE_INSTALL_DOCDIR. It is named here in a
+# parent, where CMAKE_INSTALL_DOCDIR is named after the first project that asked for it, which may
+# be the parent, and in the Debian package, whose documents, the copyright file among them, Debian
+# wants in a folder of the package's name.
 
 if(WIN32 AND PROJECT_IS_TOP_LEVEL)
   set(program_dir .)
   set(doc_dir .)
 else()
   set(program_dir ${CMAKE_INSTALL_BINDIR})
-  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+  if(PROJECT_IS_TOP_LEVEL AND NOT GRADE_REPORT_DEBIAN_PACKAGE)
+    set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+  else()
+    set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+  endif()
 endif()
 # The folders that an installation makes, rwxr-xr-x as far as the umask lets mkdir make them so
 # (a package's are set so whatever the umask: see PackageFolders.cmake).
@@ -51,4 +57,30 @@ else()
     install(FILES man/grade-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
   install(FILES README.md LICENSE DESTINATION ${doc_dir})
+endif()
+
+# For the uninstall target (Uninstall.cmake), beside CMake's manifest, which lists each file where
+# it would be without DESTDIR: the prefix, the documents' folder (none where they lie beside the
+# program) and, last as it may hold any byte, the DESTDIR that the install put them under, made
+# absolute, as a relative one is taken from where the install runs. Written last, so that a failed
+# install leaves the last manifest and its record together.
+if(PROJECT_IS_TOP_LEVEL)
+  install(CODE "set(grade_report_doc_dir [==[${doc_dir}]==])")
+  install(CODE [[
+    set(docs "")
+    if(NOT grade_report_doc_dir STREQUAL ".")
+      set(docs "${grade_report_doc_dir}")
+      if(NOT IS_ABSOLUTE "${docs}")
+        set(docs "${CMAKE_INSTALL_PREFIX}/${docs}")
+      endif()
+    endif()
+    set(destdir "$ENV{DESTDIR}")
+    if(NOT destdir STREQUAL "")
+      # From CMAKE_CURRENT_SOURCE_DIR, which an install script has as the folder it runs in.
+      cmake_path(ABSOLUTE_PATH destdir NORMALIZE)
+      string(REGEX REPLACE "/+$" "" destdir "${destdir}")
+    endif()
+    file(WRITE "${CMAKE_CURRENT_LIST_DIR}/install_record.txt"
+      "${CMAKE_INSTALL_PREFIX}\n${docs}\n${destdir}")
+  ]])
 endif()

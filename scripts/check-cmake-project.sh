@@ -3,7 +3,10 @@
 # that writes the golden transcript; it leaves the parent's build type, packages, dashboard and
 # tests alone unless asked for its tests, which then pass; and it adds nothing to the parent's
 # install unless the parent sets GRADE_REPORT_INSTALL=ON, with which its program, manual page and
-# documents, these in a folder of their own, are installed with the parent's files. Configured
+# documents, these in a folder of their own, are installed with the parent's files. At the top
+# level, CMAKE_INSTALL_DOCDIR names the documents' folder, and the uninstall removes what the
+# install wrote and nothing else, whatever bytes the prefix holds, under the DESTDIR that the
+# install used, and nothing at all when a line of the manifest is no absolute path. Configured
 # without GoogleTest, it stops with a message that says what to do.
 set -euo pipefail
 
@@ -13,6 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
+# The caller's DESTDIR would stage every install here.
+unset DESTDIR
 
 need cmake:cmake make:make g++:g++ /usr/include/gtest/gtest.h:libgtest-dev
 
@@ -100,6 +105,100 @@ ctest --test-dir "$build" --parallel 2 --output-on-failure >"$work/ctest.log" ||
 count=$(tests)
 [[ $count -gt 0 ]] || fail "asked for, grade-report's tests are not in the parent"
 say "asked for with GRADE_REPORT_BUILD_TESTS=ON, its $count tests are built and pass"
+
+say "installing and uninstalling the project at the top level"
+top="$work/top"
+cmake -S "$root" -B "$top" -G "Unix Makefiles" -DBUILD_TESTING=OFF >"$work/top.log" ||
+    { cat "$work/top.log" >&2; fail "the project does not configure"; }
+cmake --build "$top" -j 2 >/dev/null || fail "the project does not build"
+manifest="$top/install_manifest.txt"
+# Files where no install below writes, which no uninstall may remove: at the real prefix of the
+# staged install, and where each prefix ends if its path is cut at a byte beyond ASCII or at ';'.
+decoy="$work/decoy"
+decoys=(bin/grade-report share/man/man1/grade-report.1 share/doc/grade-report/README.md
+    share/doc/grade-report/LICENSE)
+for file in "${decoys[@]}"; do
+    mkdir -p "$(dirname "$decoy/$file")"
+    echo decoy >"$decoy/$file"
+done
+decoys_stay() {
+    for file in "${decoys[@]}"; do
+        [[ $(cat "$decoy/$file" 2>/dev/null) == decoy ]] ||
+            fail "$1 removed or changed $decoy/$file"
+    done
+}
+# Whether an install put the program, the page and the documents, these in the folder DOCS of the
+# prefix, under ROOT (the prefix, or where DESTDIR put it). Usage: installed ROOT DOCS
+installed() {
+    [[ -x $1/bin/grade-report && -f $1/share/man/man1/grade-report.1 ]] &&
+        cmp -s "$1/$2/README.md" "$root/README.md" && cmp -s "$1/$2/LICENSE" "$root/LICENSE"
+}
+# Whether nothing is left of an install under ROOT, nor its documents' folder DOCS, nor the
+# manifest. Usage: uninstalled ROOT DOCS
+uninstalled() {
+    [[ -z $(find "$1" ! -type d) && ! -e $1/$2 && ! -e $manifest ]]
+}
+# With the caller's DESTDIR.
+install_under() {
+    cmake --install "$top" --prefix "$1" >/dev/null || fail "the project does not install under $1"
+}
+uninstall() { cmake --build "$top" --target uninstall >"$work/uninstall.log" 2>&1; }
+# Whether the last uninstall's messages say TEXT; CMake breaks them into lines where it will.
+uninstall_said() { tr -s ' \n' ' ' <"$work/uninstall.log" | grep -qF -- "$1"; }
+# Installs under a prefix and uninstalls. Usage: round_trip PREFIX [DOCS]
+round_trip() {
+    local docs=${2:-share/doc/grade-report}
+    install_under "$1"
+    installed "$1" "$docs" || fail "the install under $1 is not complete"
+    uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $1 failed"; }
+    decoys_stay "the uninstall from $1"
+    uninstalled "$1" "$docs" || fail "the uninstall from $1 left files, $docs or the manifest"
+}
+# Checks that the uninstall fails, says TEXT, and removes nothing of the install under ROOT.
+# Usage: uninstall_refuses ROOT TEXT CASE
+uninstall_refuses() {
+    if uninstall; then fail "$3: the uninstall succeeded"; fi
+    uninstall_said "$2" ||
+        fail "$3: the uninstall does not say '$2':"$'\n'"$(cat "$work/uninstall.log")"
+    decoys_stay "$3: the uninstall"
+    if ! installed "$1" share/doc/grade-report || [[ ! -e $manifest ]]; then
+        fail "$3: the uninstall removed files"
+    fi
+}
+
+install_under "$work/p/café$decoy"
+sed -i '2s|^/||' "$manifest"
+uninstall_refuses "$work/p/café$decoy" "is not an absolute path" "a manifest line without its '/'"
+install_under "$work/p;$decoy"
+uninstall_refuses "$work/p;$decoy" "at its ';'" "a prefix with ';'"
+say "given a manifest line that is no absolute path, or a prefix with ';', the uninstall says so" \
+    "and removes nothing"
+
+for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
+    "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy"; do
+    round_trip "$prefix"
+done
+say "the uninstall removes every installed file and no other under prefixes with accents," \
+    "Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+
+# A relative DESTDIR is taken from where the install runs.
+(cd "$work" && DESTDIR=stage install_under "$decoy")
+staged="$work/stage$decoy"
+installed "$staged" share/doc/grade-report ||
+    fail "the install with DESTDIR=stage is not in $work/stage"
+uninstall_refuses "$staged" "with DESTDIR=$work/stage" "staged, then uninstalled without DESTDIR"
+make -C "$top" uninstall DESTDIR="$work/stage" >"$work/uninstall.log" 2>&1 ||
+    { cat "$work/uninstall.log" >&2; fail "the uninstall with DESTDIR failed"; }
+decoys_stay "the uninstall with DESTDIR"
+uninstalled "$staged" share/doc/grade-report || fail "the uninstall with DESTDIR left staged files"
+say "after a staged install, the uninstall removes the staged files with the same DESTDIR," \
+    "and without it stops, naming it; the real prefix's files stay"
+
+# A folder of documents that is not named after the project.
+cmake "$top" -DCMAKE_INSTALL_DOCDIR=share/doc/grade-report-1.0.0 >/dev/null ||
+    fail "the project does not configure with CMAKE_INSTALL_DOCDIR"
+round_trip "$work/docdir" share/doc/grade-report-1.0.0
+say "CMAKE_INSTALL_DOCDIR names the folder of the documents, which the uninstall removes"
 
 say "configuring with the tests but without GoogleTest"
 if cmake -S "$root" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
