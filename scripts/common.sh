@@ -105,9 +105,16 @@ shows_report() {
     cmp -s <(tail -c "$size" "$1") <(iconv -f CP949 -t UTF-8 "$golden")
 }
 
-# Whether a test log names no skipped test; it names those on standard error.
-# Usage: skips_no_test LOG
-skips_no_test() { ! grep '(Skipped)' "$1" >&2; }
+# Whether a test log names no skipped test but those whose names hold one of the words given; it
+# names the others on standard error. Usage: skips_no_test LOG [WORD...]
+skips_no_test() {
+    local skipped word
+    skipped=$(grep '(Skipped)' "$1" || true)
+    for word in "${@:2}"; do
+        skipped=$(grep -vF -- "$word" <<<"$skipped" || true)
+    done
+    [[ -z $skipped ]] || { echo "$skipped" >&2 && false; }
+}
 
 # The files, not the folders, that a Debian package installs, one absolute path a line.
 # Usage: package_files DEB
