@@ -59,28 +59,9 @@ else()
   install(FILES README.md LICENSE DESTINATION ${doc_dir})
 endif()
 
-# For the uninstall target (Uninstall.cmake), beside CMake's manifest, which lists each file where
-# it would be without DESTDIR: the prefix, the documents' folder (none where they lie beside the
-# program) and, last as it may hold any byte, the DESTDIR that the install put them under, made
-# absolute, as a relative one is taken from where the install runs. Written last, so that a failed
-# install leaves the last manifest and its record together.
+# What the uninstall target undoes: see InstallRecord.cmake.
 if(PROJECT_IS_TOP_LEVEL)
-  install(CODE "set(grade_report_doc_dir [==[${doc_dir}]==])")
-  install(CODE [[
-    set(docs "")
-    if(NOT grade_report_doc_dir STREQUAL ".")
-      set(docs "${grade_report_doc_dir}")
-      if(NOT IS_ABSOLUTE "${docs}")
-        set(docs "${CMAKE_INSTALL_PREFIX}/${docs}")
-      endif()
-    endif()
-    set(destdir "$ENV{DESTDIR}")
-    if(NOT destdir STREQUAL "")
-      # From CMAKE_CURRENT_SOURCE_DIR, which an install script has as the folder it runs in.
-      cmake_path(ABSOLUTE_PATH destdir NORMALIZE)
-      string(REGEX REPLACE "/+$" "" destdir "${destdir}")
-    endif()
-    file(WRITE "${CMAKE_CURRENT_LIST_DIR}/install_record.txt"
-      "${CMAKE_INSTALL_PREFIX}\n${docs}\n${destdir}")
-  ]])
+  install(CODE "include([==[${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake]==])
+    grade_report_write_record([==[${CMAKE_CURRENT_BINARY_DIR}/install_record.txt]==]
+      [==[${doc_dir}]==])")
 endif()

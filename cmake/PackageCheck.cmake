@@ -31,14 +31,18 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
   endforeach()
   if(NOT staged OR missing)
-    file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}")
     if(NOT staged)
-      string(CONCAT cause "has no file installed for it: CPack found none in "
-        "${CPACK_TEMPORARY_DIRECTORY}, as where a bracket, * or ? in that path makes its "
+      string(CONCAT cause "has no file installed for it: none was found in "
+        "${CPACK_TEMPORARY_DIRECTORY}, as where a bracket, * or ? in that path makes CPack's "
         "pattern for the files miss them")
     else()
       set(cause "lacks ${missing}, which were installed for it")
     endif()
-    message(FATAL_ERROR "The package ${name} ${cause}. It was removed.")
+    file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}")
+    if(EXISTS "${CPACK_PACKAGE_DIRECTORY}/${name}")
+      string(APPEND cause ", and an earlier ${CPACK_PACKAGE_DIRECTORY}/${name} could not be "
+        "removed: do not ship it")
+    endif()
+    message(FATAL_ERROR "The package ${name} ${cause}.")
   endif()
 endforeach()

@@ -32,9 +32,12 @@ endif()
 # Native Windows paths reach the archive writers unconverted, and a link there needs rights.
 set(plain_path "^[-A-Za-z0-9_./+,=@% ]*$")
 if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
-  execute_process(COMMAND mktemp -d -t grade-report-package.XXXXXX
+  # Made absolute, as CPack takes a relative folder from somewhere else than mktemp does.
+  execute_process(
+    COMMAND sh -c "made=$(mktemp -d -t grade-report-package.XXXXXX) && cd \"$made\" && pwd -P"
     OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT folder MATCHES "${plain_path}")
+    file(REMOVE_RECURSE "${folder}")
     message(FATAL_ERROR "The package is made through ${folder}, whose path holds more than "
       "ASCII letters, digits, spaces and -_./+,=@%, which CPack cannot work in: set TMPDIR to a "
       "folder whose path does not.")

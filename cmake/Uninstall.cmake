@@ -1,10 +1,11 @@
 # Run by the uninstall target: removes every file that the last `cmake --install` of this build
-# wrote, as its manifest lists them, then each folder that this leaves empty and that is the
-# project's own (the documents', and any named after the project), and last the manifest and the
-# install's record beside it, which an install as root leaves as root's. Folders shared with other
-# programs stay. CMake offers no uninstall of its own.
+# wrote, as its record lists them (see InstallRecord.cmake), then each folder that this leaves
+# empty and that is the project's own (the documents', and any named after the project), and last
+# the record and CMake's manifest, which an install as root leaves as root's. Folders shared with
+# other programs stay. CMake offers no uninstall of its own.
 # Usage: cmake -DMANIFEST=... -DRECORD=... -DFOLDER_NAME=... -P Uninstall.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake)
 
 # A path may hold any byte but a line end: every path stays a whole string, in quoted arguments.
 # file(STRINGS) would cut lines at bytes beyond ASCII, and a CMake list at ';' and unpaired
@@ -21,17 +22,6 @@ function(take_line text line)
     set(${line} "${first}" PARENT_SCOPE)
     set(${text} "${rest}" PARENT_SCOPE)
   endif()
-endfunction()
-
-# As the install records its DESTDIR: absolute, as a relative one is taken from where the command
-# runs, and with no final '/', without which it names the same folder.
-function(absolute_destdir variable)
-  set(destdir "${${variable}}")
-  if(NOT destdir STREQUAL "")
-    cmake_path(ABSOLUTE_PATH destdir NORMALIZE)
-    string(REGEX REPLACE "/+$" "" destdir "${destdir}")
-  endif()
-  set(${variable} "${destdir}" PARENT_SCOPE)
 endfunction()
 
 # Where the install put a path that its manifest lists: under DESTDIR, less a Windows drive.
@@ -77,24 +67,19 @@ function(remove_if_empty folder)
   endif()
 endfunction()
 
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build")
-endif()
-# CMake's manifest lists each file where it would be without DESTDIR; the record says what DESTDIR
-# the install used, its prefix, and its documents' folder (none where they lie beside the program).
 if(NOT EXISTS "${RECORD}")
-  message(FATAL_ERROR "${RECORD} does not exist, so what DESTDIR the install used is unknown. "
-    "Install again from this build, then uninstall. Nothing was removed.")
+  message(FATAL_ERROR "${RECORD} does not exist: nothing was installed from this build, or it was "
+    "installed before the build kept such a record (install again, then uninstall). Nothing was "
+    "removed.")
 endif()
 file(READ "${RECORD}" record)
 take_line(record prefix)
 take_line(record docs)
-set(destdir "${record}")
+take_line(record destdir)
 
 # An unset DESTDIR means the real prefix, as for the install: files there that a staged install
 # did not write must stay, and removing the staged ones instead would not be what was asked.
-set(wanted "$ENV{DESTDIR}")
-absolute_destdir(wanted)
+grade_report_destdir(wanted)
 if(NOT wanted STREQUAL destdir)
   foreach(made IN ITEMS wanted destdir)
     set(${made}_as "with DESTDIR=${${made}}")
@@ -107,8 +92,8 @@ if(NOT wanted STREQUAL destdir)
     "${destdir_as}. Nothing was removed.")
 endif()
 if(prefix MATCHES ";")
-  message(FATAL_ERROR "CMake's manifest cuts each path at its ';', so it does not say what was "
-    "installed under ${prefix}: remove those files by hand. Nothing was removed.")
+  message(FATAL_ERROR "CMake cuts each path that it lists at its ';', so the record does not say "
+    "what was installed under ${prefix}: remove those files by hand. Nothing was removed.")
 endif()
 
 # Every line is checked before anything is removed, so that a bad manifest removes nothing.
@@ -117,26 +102,44 @@ if(CMAKE_HOST_WIN32)
 else()
   set(absolute "^/")
 endif()
-file(READ "${MANIFEST}" manifest)
+# The files come after three lines of the record.
 set(count 0)
-while(NOT manifest STREQUAL "")
-  take_line(manifest file)
+set(line 3)
+set(present 0)
+while(NOT record STREQUAL "")
+  take_line(record file)
   math(EXPR count "${count} + 1")
+  math(EXPR line "${line} + 1")
   if(NOT file MATCHES "${absolute}")
-    message(FATAL_ERROR "Line ${count} of ${MANIFEST} is not an absolute path: '${file}'. "
+    message(FATAL_ERROR "Line ${line} of ${RECORD} is not an absolute path: '${file}'. "
       "Nothing was removed.")
   endif()
   staged("${file}" file_${count})
   if(IS_DIRECTORY "${file_${count}}" AND NOT IS_SYMLINK "${file_${count}}")
-    message(FATAL_ERROR "Line ${count} of ${MANIFEST} names a folder, which no install here "
+    message(FATAL_ERROR "Line ${line} of ${RECORD} names a folder, which no install here "
       "writes: ${file_${count}}. Nothing was removed.")
   endif()
+  if(EXISTS "${file_${count}}" OR IS_SYMLINK "${file_${count}}")
+    math(EXPR present "${present} + 1")
+  endif()
 endwhile()
+# A record that names no file that is there does not describe what lies here: it is not taken to
+# say that the uninstall has nothing to do.
+if(present EQUAL 0)
+  set(where "at its place")
+  if(NOT destdir STREQUAL "")
+    set(where "under DESTDIR ${destdir}")
+  endif()
+  message(FATAL_ERROR "None of the ${count} files that ${RECORD} lists is ${where}: they were "
+    "removed already, or put elsewhere. Nothing was removed.")
+endif()
 
 if(count GREATER 0)
   foreach(i RANGE 1 ${count})
     if(EXISTS "${file_${i}}" OR IS_SYMLINK "${file_${i}}")
       remove("${file_${i}}")
+    else()
+      message(STATUS "Already gone: ${file_${i}}")
     endif()
   endforeach()
   foreach(i RANGE 1 ${count})
@@ -151,5 +154,7 @@ if(NOT docs STREQUAL "")
   staged("${docs}" docs)
   remove_if_empty("${docs}")
 endif()
-remove("${MANIFEST}")
 remove("${RECORD}")
+if(EXISTS "${MANIFEST}")
+  remove("${MANIFEST}")
+endif()

@@ -6,7 +6,8 @@
 # documents, these in a folder of their own, are installed with the parent's files. At the top
 # level, CMAKE_INSTALL_DOCDIR names the documents' folder, and the uninstall removes what the
 # install wrote and nothing else, whatever bytes the prefix holds, under the DESTDIR that the
-# install used, and nothing at all when a line of the manifest is no absolute path. Configured
+# install used, even after a package was made from the build, and nothing at all when a line of
+# its record is no absolute path. Configured
 # without GoogleTest, it stops with a message that says what to do.
 set -euo pipefail
 
@@ -111,7 +112,7 @@ top="$work/top"
 cmake -S "$root" -B "$top" -G "Unix Makefiles" -DBUILD_TESTING=OFF >"$work/top.log" ||
     { cat "$work/top.log" >&2; fail "the project does not configure"; }
 cmake --build "$top" -j 2 >/dev/null || fail "the project does not build"
-manifest="$top/install_manifest.txt"
+record="$top/install_record.txt"
 # Files where no install below writes, which no uninstall may remove: at the real prefix of the
 # staged install, and where each prefix ends if its path is cut at a byte beyond ASCII or at ';'.
 decoy="$work/decoy"
@@ -134,9 +135,9 @@ installed() {
         cmp -s "$1/$2/README.md" "$root/README.md" && cmp -s "$1/$2/LICENSE" "$root/LICENSE"
 }
 # Whether nothing is left of an install under ROOT, nor its documents' folder DOCS, nor the
-# manifest. Usage: uninstalled ROOT DOCS
+# records of the install. Usage: uninstalled ROOT DOCS
 uninstalled() {
-    [[ -z $(find "$1" ! -type d) && ! -e $1/$2 && ! -e $manifest ]]
+    [[ -z $(find "$1" ! -type d) && ! -e $1/$2 && ! -e $record && ! -e $top/install_manifest.txt ]]
 }
 # With the caller's DESTDIR.
 install_under() {
@@ -145,11 +146,13 @@ install_under() {
 uninstall() { cmake --build "$top" --target uninstall >"$work/uninstall.log" 2>&1; }
 # Whether the last uninstall's messages say TEXT; CMake breaks them into lines where it will.
 uninstall_said() { tr -s ' \n' ' ' <"$work/uninstall.log" | grep -qF -- "$1"; }
-# Installs under a prefix and uninstalls. Usage: round_trip PREFIX [DOCS]
+# Installs under a prefix, runs a command if one is given, and uninstalls.
+# Usage: round_trip PREFIX [DOCS [COMMAND...]]
 round_trip() {
     local docs=${2:-share/doc/grade-report}
     install_under "$1"
     installed "$1" "$docs" || fail "the install under $1 is not complete"
+    if (($# > 2)); then "${@:3}" >/dev/null || fail "${*:3} failed"; fi
     uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $1 failed"; }
     decoys_stay "the uninstall from $1"
     uninstalled "$1" "$docs" || fail "the uninstall from $1 left files, $docs or the manifest"
@@ -161,17 +164,18 @@ uninstall_refuses() {
     uninstall_said "$2" ||
         fail "$3: the uninstall does not say '$2':"$'\n'"$(cat "$work/uninstall.log")"
     decoys_stay "$3: the uninstall"
-    if ! installed "$1" share/doc/grade-report || [[ ! -e $manifest ]]; then
+    if ! installed "$1" share/doc/grade-report || [[ ! -e $record ]]; then
         fail "$3: the uninstall removed files"
     fi
 }
 
 install_under "$work/p/café$decoy"
-sed -i '2s|^/||' "$manifest"
-uninstall_refuses "$work/p/café$decoy" "is not an absolute path" "a manifest line without its '/'"
+# The record's fifth line is its second file.
+sed -i '5s|^/||' "$record"
+uninstall_refuses "$work/p/café$decoy" "is not an absolute path" "a record line without its '/'"
 install_under "$work/p;$decoy"
 uninstall_refuses "$work/p;$decoy" "at its ';'" "a prefix with ';'"
-say "given a manifest line that is no absolute path, or a prefix with ';', the uninstall says so" \
+say "given a record line that is no absolute path, or a prefix with ';', the uninstall says so" \
     "and removes nothing"
 
 for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
@@ -180,6 +184,10 @@ for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
 done
 say "the uninstall removes every installed file and no other under prefixes with accents," \
     "Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+# cpack installs the files of the package that it makes in a folder of its own, and rewrites
+# CMake's manifest with them.
+round_trip "$work/p/then packed" share/doc/grade-report cmake --build "$top" --target package
+say "a package made from the build after the install leaves the uninstall as it was"
 
 # A relative DESTDIR is taken from where the install runs.
 (cd "$work" && DESTDIR=stage install_under "$decoy")
@@ -191,6 +199,15 @@ make -C "$top" uninstall DESTDIR="$work/stage" >"$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log" >&2; fail "the uninstall with DESTDIR failed"; }
 decoys_stay "the uninstall with DESTDIR"
 uninstalled "$staged" share/doc/grade-report || fail "the uninstall with DESTDIR left staged files"
+# CMake takes a '\' in DESTDIR for '/'.
+DESTDIR="$work/stage\\x" install_under "$decoy"
+installed "$work/stage/x$decoy" share/doc/grade-report ||
+    fail "the install with DESTDIR=$work/stage\\x is not in $work/stage/x"
+DESTDIR="$work/stage\\x" uninstall ||
+    { cat "$work/uninstall.log" >&2; fail "the uninstall with a '\\' in DESTDIR failed"; }
+decoys_stay "the uninstall with a '\\' in DESTDIR"
+uninstalled "$work/stage/x$decoy" share/doc/grade-report ||
+    fail "the uninstall with a '\\' in DESTDIR left staged files"
 say "after a staged install, the uninstall removes the staged files with the same DESTDIR," \
     "and without it stops, naming it; the real prefix's files stay"
 

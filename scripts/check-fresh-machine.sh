@@ -320,9 +320,10 @@ check_release() {
     none_remain "the uninstall" "$logs/installed-files"
     [[ ! -e $machine/usr/local/share/doc/grade-report ]] ||
         fail "/usr/local/share/doc/grade-report remains after the uninstall"
-    [[ ! -e $machine$clone/build/install_manifest.txt ]] ||
-        fail "build/install_manifest.txt remains after the uninstall"
-    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the manifest"
+    for record in install_manifest.txt install_record.txt; do
+        [[ ! -e $machine$clone/build/$record ]] || fail "build/$record remains after the uninstall"
+    done
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the records"
 
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default
