@@ -134,12 +134,10 @@ for i in "${!folders[@]}"; do
         name=$(basename "$package")
         preset=deb
         [[ $name != *.zip ]] || preset=win32
-        (cd "$folder" && env "${exported[@]}" LC_ALL="$locale" \
-            cmake --workflow --preset "$preset" --fresh) >"$work/elsewhere.log" 2>&1 || {
-            cat "$work/elsewhere.log" >&2
+        rebuilt=$(export "${exported[@]}" LC_ALL="$locale" &&
+            make_package "$folder" "$preset" "$work/elsewhere.log") ||
             fail "the $preset package did not build in $folder, in $locale"
-        }
-        cmp "$package" "$folder/dist/$name" ||
+        cmp "$package" "$rebuilt" ||
             fail "$name built in $folder, in $locale, differs from the control build's"
     done
 done
