@@ -45,7 +45,7 @@ set(CPACK_GRADE_REPORT_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Release tarballs come from git archive (see the README), which packs a commit and nothing else.
 # CPack still adds a package_source target, which packs the tree as it lies, under its own name
-# (grade-report-1.0.0-Source.tar.gz); these patterns keep the build trees, CPack's own folder and
+# (grade-report-<version>-Source.tar.gz); these patterns keep the build trees, CPack's own folder and
 # what .gitignore names out of it. They match from the top of the tree, so that a tree kept under
 # a folder such as build/ still packs.
 set(CPACK_SOURCE_GENERATOR TGZ)

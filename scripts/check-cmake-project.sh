@@ -212,9 +212,9 @@ say "after a staged install, the uninstall removes the staged files with the sam
     "and without it stops, naming it; the real prefix's files stay"
 
 # A folder of documents that is not named after the project.
-cmake "$top" -DCMAKE_INSTALL_DOCDIR=share/doc/grade-report-1.0.0 >/dev/null ||
+cmake "$top" -DCMAKE_INSTALL_DOCDIR=share/doc/packages/grade-report >/dev/null ||
     fail "the project does not configure with CMAKE_INSTALL_DOCDIR"
-round_trip "$work/docdir" share/doc/grade-report-1.0.0
+round_trip "$work/docdir" share/doc/packages/grade-report
 say "CMAKE_INSTALL_DOCDIR names the folder of the documents, which the uninstall removes"
 
 say "configuring with the tests but without GoogleTest"
