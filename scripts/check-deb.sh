@@ -3,8 +3,8 @@
 # but the tags that the package overrides; hardening-check finds in its program every protection
 # that this release's default dpkg-buildflags give. Then installs it as a user would, runs the
 # installed program against the golden transcript, finds its manual page, purges it and checks
-# that none of its files remain. Checks the given package, or builds one first. Installs what it
-# needs with apt-get (run it as root). Usage: scripts/check-deb.sh [PACKAGE]
+# that none of its files remain. Checks the given package, or builds one first. Needs root.
+# Usage: scripts/check-deb.sh [PACKAGE]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -329,7 +329,7 @@ check_release() {
     # another release is checked there, with that release's lintian, hardening-check and default
     # build flags. The Windows zip is made on this machine's release.
     if [[ $suite == stable ]]; then
-        readme_step check-deb root "$clone" "bash scripts/check-deb.sh $(printf %q "${debs[0]#"$machine"}")"
+        readme_step check-deb root "$clone" "GRADE_REPORT_INSTALL_MISSING=yes bash scripts/check-deb.sh $(printf %q "${debs[0]#"$machine"}")"
     else
         admin_step windows-requirements "$home" "$windows_requirements_line" yes
         readme_step windows-zip "$user" "$clone" "$windows_line"

@@ -7,8 +7,7 @@
 # same bytes.
 # With a folder as its argument, it copies the two packages that it proved there, for later
 # checks to use instead of building them again.
-# Usage: check-reproducible.sh [FOLDER]. Needs root: installs what it lacks with apt-get, and
-# builds as another user.
+# Usage: check-reproducible.sh [FOLDER]. Needs root, as it builds as another user.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

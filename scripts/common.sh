@@ -12,14 +12,28 @@ fail() {
     exit 1
 }
 
-# The one way a script installs what it needs: apt-get, from the sources the machine already has,
-# without recommended packages: a check needs what it names and what that depends on, and the
-# recommendations would more than quadruple what CI installs on a new machine (diffoscope-minimal
-# alone recommends several hundred packages).
-# Usage: apt_install [APT-GET OPTION...] PACKAGE...
-# The package lists are updated once in a run: once in a script, and once in all the scripts that
-# CI starts, which share the file that GRADE_REPORT_APT_UPDATED names to mark that it was done.
+# The one way a script gets what it lacks. Run by hand, a script changes nothing on the machine:
+# it stops, naming what is missing and the command that brings it. Only where its caller asks,
+# with GRADE_REPORT_INSTALL_MISSING=yes (CI does), does it install packages, add an apt source or
+# a dpkg architecture, or register a binary format, itself.
+may_change_machine() { [[ ${GRADE_REPORT_INSTALL_MISSING:-} == yes ]]; }
+# Usage: lacks WHAT COMMAND... (the words of a command line that root runs to bring it)
+lacks() {
+    fail "this needs $1. As root, this brings it:"$'\n'"    ${*:2}"$'\n'"or run the script as" \
+        "root with GRADE_REPORT_INSTALL_MISSING=yes, and it does so itself"
+}
+
+# Installs packages with apt-get, from the sources the machine already has, without recommended
+# packages: a check needs what it names and what that depends on, and the recommendations would
+# more than quadruple what CI installs on a new machine (diffoscope-minimal alone recommends
+# several hundred packages). The package lists are updated once in a run: once in a script, and
+# once in all the scripts that CI starts, which share the file that GRADE_REPORT_APT_UPDATED
+# names to mark that it was done.
+# Usage: apt_install WHAT [APT-GET OPTION...] PACKAGE...
 apt_install() {
+    local what=$1
+    shift
+    may_change_machine || lacks "$what" "apt-get install --no-install-recommends $*"
     say "installing $*"
     if [[ -z ${apt_lists_updated:-} && ! -e ${GRADE_REPORT_APT_UPDATED:-/nonexistent} ]]; then
         apt-get update -qq || fail "apt-get update"
@@ -43,20 +57,23 @@ release_archive() {
         awk -v release="$1" '$2 == release { print $1; exit }'
 }
 
-# Installs the package of each command, or file, that is missing.
+# Gets the package of each command, or file, that is missing (see lacks above).
 # Usage: need COMMAND:PACKAGE... (a /path in place of a command is a file that must exist)
 need() {
-    local item thing missing=()
+    local item thing package missing=() to_install=()
     for item in "$@"; do
         thing=${item%%:*}
+        package=${item#*:}
         if [[ $thing == /* ]]; then
-            [[ -e $thing ]] || missing+=("${item#*:}")
+            [[ ! -e $thing ]] || continue
         else
-            command -v "$thing" >/dev/null || missing+=("${item#*:}")
+            ! command -v "$thing" >/dev/null || continue
         fi
+        missing+=("$thing")
+        [[ " ${to_install[*]} " == *" $package "* ]] || to_install+=("$package")
     done
     if ((${#missing[@]})); then
-        apt_install "${missing[@]}"
+        apt_install "$(printf '%s, ' "${missing[@]}" | sed 's/, $//')" "${to_install[@]}"
     fi
 }
 
