@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +30,37 @@ constexpr std::size_t kTranscriptSize = 835;
 std::string bytes(std::initializer_list<unsigned char> list)
 {
     return {list.begin(), list.end()};
+}
+
+// gtest shows a string that it compares quoted, with every byte outside printable ASCII escaped,
+// and then, where its bytes are UTF-8, once more as they are: a program that wrote its Korean in
+// UTF-8 would put those bytes into the log of a failed run. Escapes alone keep that log ASCII.
+class EscapesOnly : public ::testing::Environment {
+public:
+    void SetUp() override { GTEST_FLAG_SET(print_utf8, false); }
+};
+const ::testing::Environment* const kEscapesOnly =
+    ::testing::AddGlobalTestEnvironment(new EscapesOnly);
+
+// Text that a run wrote or was given, shown quoted, with every byte outside printable ASCII
+// escaped, as gtest then shows the strings it compares. (gtest shows a test's parameters before
+// any environment is set up.)
+std::string escaped(const std::string& bytes)
+{
+    std::string shown = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            shown += {'\\', c};
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            std::array<char, sizeof "\\xFF"> escape{};
+            std::snprintf(escape.data(), escape.size(), "\\x%02X", byte);
+            shown += escape.data();
+        }
+    }
+    return shown + "\"";
 }
 
 // Reads a file the program's run left behind, and removes it.
@@ -201,14 +233,14 @@ struct Start {
 
 void PrintTo(const Start& start, std::ostream* os)
 {
-    *os << start.commandLine;
+    *os << escaped(start.commandLine);
 }
 
 void expectGoldenAndSilentSuccess(const Outcome& r)
 {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == goldenTranscript()) << "got " << r.out.size() << " bytes:\n" << r.out;
+    EXPECT_EQ(r.out, goldenTranscript());
 }
 
 class StartedAnyWay : public ::testing::TestWithParam<Start> {};
@@ -286,7 +318,7 @@ struct UsersLocale {
 
 void PrintTo(const UsersLocale& locale, std::ostream* os)
 {
-    *os << locale.name << ": " << locale.commandLine;
+    *os << locale.name << ": " << escaped(locale.commandLine);
 }
 
 // The build makes each locale with localedef in a folder of its own, where the C library looks
@@ -304,7 +336,7 @@ protected:
                          << "locale sources (Debian's package locales has them), when configured";
         }
         const Outcome loads = run(R"(LC_ALL="$USERS_LOCALE" locale >/dev/null)", variables());
-        ASSERT_EQ(loads.err, "") << locale.name << " was built but does not load: " << loads.err;
+        ASSERT_EQ(loads.err, "") << locale.name << " was built but does not load";
         if (run(locale.shows, variables()).status != 0) {
             GTEST_SKIP() << "in " << locale.name << " this system shows no " << locale.shown;
         }
@@ -386,7 +418,7 @@ std::vector<std::string> tracedCalls()
             {{"TRACE_FILE", trace}});
     std::istringstream log(takeFile(trace));
     if (r.status != 0) {
-        ADD_FAILURE() << "the traced run failed: " << r.err;
+        ADD_FAILURE() << "the traced run failed: " << escaped(r.err);
         return {};
     }
     std::vector<std::string> calls;
@@ -459,7 +491,7 @@ struct Failure {
 
 void PrintTo(const Failure& failure, std::ostream* os)
 {
-    *os << failure.commandLine;
+    *os << escaped(failure.commandLine);
 }
 
 class FailedOutput : public ::testing::TestWithParam<Failure> {};
@@ -489,9 +521,8 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
         for (std::size_t i = 0; i < *failure.writesDone; ++i) {
             written += sizes[i];
         }
-        EXPECT_TRUE(r.out == goldenTranscript().substr(0, written))
-            << "got " << r.out.size() << " bytes, not the first " << written
-            << " of the transcript";
+        EXPECT_EQ(r.out, goldenTranscript().substr(0, written))
+            << "not the first " << written << " bytes of the transcript";
     }
 }
 
@@ -547,7 +578,7 @@ TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
     const Outcome r =
         run(underStrace(R"(-e trace=write -xx -s 4096 -o "$TRACE_FILE")") + GetParam().after,
             {{"TRACE_FILE", trace}});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << escaped(r.err);
 
     std::vector<std::size_t> sizes;
     std::string written;
@@ -570,8 +601,7 @@ TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
         sizes.push_back(size);
     }
     EXPECT_EQ(sizes, writeSizes());
-    EXPECT_TRUE(written == goldenTranscript()) << "got " << written.size() << " bytes:\n"
-                                               << written;
+    EXPECT_EQ(written, goldenTranscript());
 }
 
 INSTANTIATE_TEST_SUITE_P(Into, Flushing,
