@@ -21,6 +21,23 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The folders that the rules below install into, beside the documents': the install notes which
+# of them, and of the folders above them, it makes, for the uninstall to remove.
+set(install_folders ${program_dir})
+if(GRADE_REPORT_DEBIAN_PACKAGE)
+  list(APPEND install_folders ${CMAKE_INSTALL_MANDIR}/man1
+    ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+elseif(NOT WIN32)
+  list(APPEND install_folders ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# What the uninstall target undoes: see InstallRecord.cmake. First, before any file is installed.
+if(PROJECT_IS_TOP_LEVEL)
+  install(CODE "include([==[${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake]==])
+    grade_report_start_record([==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${doc_dir}]==]
+      [==[${install_folders}]==])")
+endif()
+
 install(TARGETS grade-report RUNTIME DESTINATION ${program_dir})
 
 # debhelper's steps (dh_strip, dh_compress, dh_installdocs) work only in a Debian source package;
@@ -59,9 +76,7 @@ else()
   install(FILES README.md LICENSE DESTINATION ${doc_dir})
 endif()
 
-# What the uninstall target undoes: see InstallRecord.cmake.
+# Last, after every file.
 if(PROJECT_IS_TOP_LEVEL)
-  install(CODE "include([==[${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake]==])
-    grade_report_write_record([==[${CMAKE_CURRENT_BINARY_DIR}/install_record.txt]==]
-      [==[${doc_dir}]==])")
+  install(CODE "grade_report_write_record([==[${CMAKE_CURRENT_BINARY_DIR}]==])")
 endif()

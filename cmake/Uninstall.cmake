@@ -1,39 +1,43 @@
 # Run by the uninstall target: removes every file that the last `cmake --install` of this build
-# wrote, as its record lists them (see InstallRecord.cmake), then each folder that this leaves
-# empty and that is the project's own (the documents', and any named after the project), and last
-# the record and CMake's manifest, which an install as root leaves as root's. Folders shared with
-# other programs stay. CMake offers no uninstall of its own.
-# Usage: cmake -DMANIFEST=... -DRECORD=... -DFOLDER_NAME=... -P Uninstall.cmake
+# wrote, as its record lists them (see InstallRecord.cmake), then each folder that the install
+# made and that this leaves empty, and last the record and CMake's manifest, which an install as
+# root leaves as root's. A folder that was there before the install stays, empty or not. It checks
+# the whole record before it removes anything, and stops, removing nothing, where the record names
+# a path outside the prefix and the documents' folder, or a folder on the way to a file has become
+# a link since the install. CMake offers no uninstall of its own.
+# Usage: cmake -DMANIFEST=... -DRECORD=... -P Uninstall.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake)
 
 # A path may hold any byte but a line end: every path stays a whole string, in quoted arguments.
 # file(STRINGS) would cut lines at bytes beyond ASCII, and a CMake list at ';' and unpaired
-# brackets.
-function(take_line text line)
-  string(FIND "${${text}}" "\n" end)
+# brackets. Takes the next line of the record, which must begin with the word TAG; sets the
+# variable TAG to the rest.
+set(line_number 0)
+function(take tag)
+  string(FIND "${record}" "\n" end)
   if(end EQUAL -1)
-    set(${line} "${${text}}" PARENT_SCOPE)
-    set(${text} "" PARENT_SCOPE)
-  else()
-    string(SUBSTRING "${${text}}" 0 ${end} first)
-    math(EXPR end "${end} + 1")
-    string(SUBSTRING "${${text}}" ${end} -1 rest)
-    set(${line} "${first}" PARENT_SCOPE)
-    set(${text} "${rest}" PARENT_SCOPE)
+    message(FATAL_ERROR "${RECORD} ends before its line ${line_number}, where '${tag}' should "
+      "be: it is not a record that an install wrote (install again, then uninstall). Nothing "
+      "was removed.")
   endif()
+  string(SUBSTRING "${record}" 0 ${end} line)
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${record}" ${end} -1 rest)
+  math(EXPR number "${line_number} + 1")
+  string(LENGTH "${tag} " length)
+  string(SUBSTRING "${line}" 0 ${length} start)
+  if(NOT start STREQUAL "${tag} ")
+    message(FATAL_ERROR "Line ${number} of ${RECORD} does not begin with '${tag} ': it is not a "
+      "record that an install wrote (install again, then uninstall). Nothing was removed.")
+  endif()
+  string(SUBSTRING "${line}" ${length} -1 value)
+  set(${tag} "${value}" PARENT_SCOPE)
+  set(record "${rest}" PARENT_SCOPE)
+  set(line_number ${number} PARENT_SCOPE)
 endfunction()
 
-# Where the install put a path that its manifest lists: under DESTDIR, less a Windows drive.
-function(staged path variable)
-  if(NOT destdir STREQUAL "" AND path MATCHES "^[A-Za-z]:/")
-    string(SUBSTRING "${path}" 2 -1 path)
-  endif()
-  set(${variable} "${destdir}${path}" PARENT_SCOPE)
-endfunction()
-
-# file(REMOVE) and `cmake -E rm` keep the system's reason for a failure to themselves; rm and
-# rmdir say it.
+# rm and rmdir say why they fail, where file(REMOVE) and `cmake -E rm` keep it to themselves.
 function(remove path)
   message(STATUS "Removing ${path}")
   if(CMAKE_HOST_UNIX)
@@ -55,31 +59,19 @@ function(remove path)
   endif()
 endfunction()
 
-# Only the project's own folders go, and only when nothing is left in them.
-function(remove_if_empty folder)
-  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-    # The folder's own name is no pattern: a bracket in it stands for itself.
-    string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${folder}")
-    file(GLOB left LIST_DIRECTORIES true "${pattern}/*")
-    if(left STREQUAL "")
-      remove("${folder}")
-    endif()
-  endif()
-endfunction()
-
 if(NOT EXISTS "${RECORD}")
   message(FATAL_ERROR "${RECORD} does not exist: nothing was installed from this build, or it was "
     "installed before the build kept such a record (install again, then uninstall). Nothing was "
     "removed.")
 endif()
 file(READ "${RECORD}" record)
-take_line(record prefix)
-take_line(record docs)
-take_line(record destdir)
+foreach(tag IN LISTS grade_report_record_header)
+  take(${tag})
+endforeach()
 
 # An unset DESTDIR means the real prefix, as for the install: files there that a staged install
 # did not write must stay, and removing the staged ones instead would not be what was asked.
-grade_report_destdir(wanted)
+grade_report_destdir(wanted "${ran-in}")
 if(NOT wanted STREQUAL destdir)
   foreach(made IN ITEMS wanted destdir)
     set(${made}_as "with DESTDIR=${${made}}")
@@ -88,39 +80,87 @@ if(NOT wanted STREQUAL destdir)
     endif()
   endforeach()
   message(FATAL_ERROR "The last install from this build was made ${destdir_as}, and this "
-    "uninstall runs ${wanted_as} (a relative DESTDIR is taken from the build folder): run it "
-    "${destdir_as}. Nothing was removed.")
+    "uninstall runs ${wanted_as} (a relative DESTDIR is taken from the folder that the install "
+    "ran in, ${ran-in}): run it ${destdir_as}. Nothing was removed.")
 endif()
 if(prefix MATCHES ";")
   message(FATAL_ERROR "CMake cuts each path that it lists at its ';', so the record does not say "
     "what was installed under ${prefix}: remove those files by hand. Nothing was removed.")
 endif()
 
-# Every line is checked before anything is removed, so that a bad record removes nothing.
+# Whether a path lies in a folder, or is it; no path lies in an empty folder name.
+function(lies_in variable path folder)
+  set(${variable} NO PARENT_SCOPE)
+  if(folder STREQUAL "")
+    return()
+  endif()
+  string(REGEX REPLACE "/$" "" folder "${folder}")
+  string(LENGTH "${folder}/" length)
+  string(SUBSTRING "${path}/" 0 ${length} start)
+  if(start STREQUAL "${folder}/")
+    set(${variable} YES PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Every entry is checked before anything is removed, so that a record that cannot be trusted
+# removes nothing.
 if(CMAKE_HOST_WIN32)
   set(absolute "^[A-Za-z]:/")
 else()
   set(absolute "^/")
 endif()
-# The files come after three lines of the record.
-set(count 0)
-set(line 3)
+set(files 0)
+set(folders 0)
+set(made_folders "")
 set(present 0)
 while(NOT record STREQUAL "")
-  take_line(record file)
-  math(EXPR count "${count} + 1")
-  math(EXPR line "${line} + 1")
-  if(NOT file MATCHES "${absolute}")
-    message(FATAL_ERROR "Line ${line} of ${RECORD} is not an absolute path: '${file}'. "
-      "Nothing was removed.")
+  string(REGEX MATCH "^[a-z]+ " tag "${record}")
+  if(tag STREQUAL "made ")
+    take(made)
+    set(path "${made}")
+  else()
+    take(file)
+    set(path "${file}")
   endif()
-  staged("${file}" file_${count})
-  if(IS_DIRECTORY "${file_${count}}" AND NOT IS_SYMLINK "${file_${count}}")
-    message(FATAL_ERROR "Line ${line} of ${RECORD} names a folder, which no install here "
-      "writes: ${file_${count}}. Nothing was removed.")
+  take(in)
+  cmake_path(NORMAL_PATH path OUTPUT_VARIABLE normal)
+  if(NOT path MATCHES "${absolute}" OR NOT normal STREQUAL path)
+    message(FATAL_ERROR "Line ${line_number} of ${RECORD} names no absolute path in its plain "
+      "form: '${path}'. Nothing was removed.")
   endif()
-  if(EXISTS "${file_${count}}" OR IS_SYMLINK "${file_${count}}")
-    math(EXPR present "${present} + 1")
+  lies_in(in_prefix "${path}" "${prefix}")
+  lies_in(in_docs "${path}" "${docs}")
+  if(NOT in_prefix AND NOT in_docs)
+    message(FATAL_ERROR "Line ${line_number} of ${RECORD} names ${path}, which lies neither "
+      "under the prefix ${prefix} nor in the documents' folder ${docs}, where the install "
+      "writes. Nothing was removed.")
+  endif()
+  grade_report_staged(staged "${destdir}" "${path}")
+  # A folder that was there already at the install, as a merged /usr is, resolves as it did then.
+  cmake_path(GET staged PARENT_PATH folder)
+  if(EXISTS "${folder}")
+    file(REAL_PATH "${folder}" resolved)
+    if(NOT resolved STREQUAL "${in}")
+      message(FATAL_ERROR "${folder}, which holds ${staged}, leads to ${resolved}, and led to "
+        "${in} at the install: it has become a link, or the link that it was leads elsewhere "
+        "now. Nothing was removed.")
+    endif()
+  endif()
+  if(tag STREQUAL "made ")
+    math(EXPR folders "${folders} + 1")
+    set(folder_${folders} "${staged}")
+    string(LENGTH "${staged}" length)
+    list(APPEND made_folders "${length}:${folders}")
+  else()
+    if(IS_DIRECTORY "${staged}" AND NOT IS_SYMLINK "${staged}")
+      message(FATAL_ERROR "Line ${line_number} of ${RECORD} names a folder, which no install "
+        "here writes: ${staged}. Nothing was removed.")
+    endif()
+    math(EXPR files "${files} + 1")
+    set(file_${files} "${staged}")
+    if(EXISTS "${staged}" OR IS_SYMLINK "${staged}")
+      math(EXPR present "${present} + 1")
+    endif()
   endif()
 endwhile()
 # A record that names no file that is there does not describe what lies here: it is not taken to
@@ -130,29 +170,35 @@ if(present EQUAL 0)
   if(NOT destdir STREQUAL "")
     set(where "under DESTDIR ${destdir}")
   endif()
-  message(FATAL_ERROR "None of the ${count} files that ${RECORD} lists is ${where}: they were "
+  message(FATAL_ERROR "None of the ${files} files that ${RECORD} lists is ${where}: they were "
     "removed already, or put elsewhere. Nothing was removed.")
 endif()
 
-foreach(i RANGE 1 ${count})
+foreach(i RANGE 1 ${files})
   if(EXISTS "${file_${i}}" OR IS_SYMLINK "${file_${i}}")
     remove("${file_${i}}")
   else()
     message(STATUS "Already gone: ${file_${i}}")
   endif()
 endforeach()
-foreach(i RANGE 1 ${count})
-  cmake_path(GET file_${i} PARENT_PATH folder)
-  cmake_path(GET folder FILENAME name)
-  if(name STREQUAL FOLDER_NAME)
-    remove_if_empty("${folder}")
+# The longest path first: a folder inside another is empty only once that one has gone.
+list(SORT made_folders COMPARE NATURAL ORDER DESCENDING)
+foreach(entry IN LISTS made_folders)
+  string(REGEX REPLACE "^[0-9]+:" "" i "${entry}")
+  set(folder "${folder_${i}}")
+  # One that has become a link is no folder of the install's any more.
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    # The folder's own name is no pattern: a bracket in it stands for itself.
+    string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${folder}")
+    file(GLOB left LIST_DIRECTORIES true "${pattern}/*")
+    if(left STREQUAL "")
+      remove("${folder}")
+    else()
+      message(STATUS "Keeping ${folder}, which the install made: it holds other files now")
+    endif()
   endif()
 endforeach()
-if(NOT docs STREQUAL "")
-  staged("${docs}" docs)
-  remove_if_empty("${docs}")
-endif()
 remove("${RECORD}")
-if(EXISTS "${MANIFEST}")
+if(EXISTS "${MANIFEST}" OR IS_SYMLINK "${MANIFEST}")
   remove("${MANIFEST}")
 endif()

@@ -4,11 +4,14 @@
 # tests alone unless asked for its tests, which then pass; and it adds nothing to the parent's
 # install unless the parent sets GRADE_REPORT_INSTALL=ON, with which its program, manual page and
 # documents, these in a folder of their own, are installed with the parent's files. At the top
-# level, CMAKE_INSTALL_DOCDIR names the documents' folder, and the uninstall removes what the
-# install wrote and nothing else, whatever bytes the prefix holds, under the DESTDIR that the
-# install used, even after a package was made from the build, and nothing at all when a line of
-# its record is no absolute path. Configured
-# without GoogleTest, it stops with a message that says what to do.
+# level, in a build folder whose name holds ' and $: CMAKE_INSTALL_DOCDIR names the documents'
+# folder; the install writes through no link at the names of its records, and stops before it
+# installs anything where it cannot write them; and the uninstall removes what the install wrote
+# and the folders that it made, and nothing else, whatever bytes the prefix holds, under the
+# DESTDIR that the install used, even after a package was made from the build, and nothing at
+# all where its record names what the install did not write or a folder has become a link.
+# Configured without GoogleTest, it stops with a message that says what to do. The installs by
+# another user need root; run by another user, it says that it leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -108,13 +111,19 @@ count=$(tests)
 say "asked for with GRADE_REPORT_BUILD_TESTS=ON, its $count tests are built and pass"
 
 say "installing and uninstalling the project at the top level"
-top="$work/top"
-cmake -S "$root" -B "$top" -G "Unix Makefiles" -DBUILD_TESTING=OFF >"$work/top.log" ||
+# The source as the tree holds it, where the user nobody can read it too, and a build folder whose
+# name holds ' and $, on which a command that the shell reads unquoted fails.
+source="$work/source"
+mkdir "$source"
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./dist -cf - . | tar -x -C "$source"
+top="$work/it's \$top"
+cmake -S "$source" -B "$top" -G "Unix Makefiles" -DBUILD_TESTING=OFF >"$work/top.log" ||
     { cat "$work/top.log" >&2; fail "the project does not configure"; }
 cmake --build "$top" -j 2 >/dev/null || fail "the project does not build"
 record="$top/install_record.txt"
 # Files where no install below writes, which no uninstall may remove: at the real prefix of the
-# staged install, and where each prefix ends if its path is cut at a byte beyond ASCII or at ';'.
+# staged install, where each prefix ends if its path is cut at a byte beyond ASCII or at ';', and
+# where a folder of a prefix that has become a link leads.
 decoy="$work/decoy"
 decoys=(bin/grade-report share/man/man1/grade-report.1 share/doc/grade-report/README.md
     share/doc/grade-report/LICENSE)
@@ -129,19 +138,21 @@ decoys_stay() {
     done
 }
 # Whether an install put the program, the page and the documents, these in the folder DOCS of the
-# prefix, under ROOT (the prefix, or where DESTDIR put it). Usage: installed ROOT DOCS
+# prefix, under ROOT (the prefix, or where DESTDIR put it). Usage: installed ROOT [DOCS]
 installed() {
+    local docs=${2:-share/doc/grade-report}
     [[ -x $1/bin/grade-report && -f $1/share/man/man1/grade-report.1 ]] &&
-        cmp -s "$1/$2/README.md" "$root/README.md" && cmp -s "$1/$2/LICENSE" "$root/LICENSE"
+        cmp -s "$1/$docs/README.md" "$root/README.md" && cmp -s "$1/$docs/LICENSE" "$root/LICENSE"
 }
-# Whether nothing is left of an install under ROOT, nor its documents' folder DOCS, nor the
-# records of the install. Usage: uninstalled ROOT DOCS
+# Whether nothing is left of an install whose prefix it made, under ROOT, nor its records.
+# Usage: uninstalled ROOT
 uninstalled() {
-    [[ -z $(find "$1" ! -type d) && ! -e $1/$2 && ! -e $record && ! -e $top/install_manifest.txt ]]
+    [[ ! -e $1 && ! -e $record && ! -e $top/install_manifest.txt ]]
 }
 # With the caller's DESTDIR.
 install_under() {
-    cmake --install "$top" --prefix "$1" >/dev/null || fail "the project does not install under $1"
+    cmake --install "$top" --prefix "$1" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log" >&2; fail "the project does not install under $1"; }
 }
 uninstall() { cmake --build "$top" --target uninstall >"$work/uninstall.log" 2>&1; }
 # Whether the last uninstall's messages say TEXT; CMake breaks them into lines where it will.
@@ -149,73 +160,153 @@ uninstall_said() { tr -s ' \n' ' ' <"$work/uninstall.log" | grep -qF -- "$1"; }
 # Installs under a prefix, runs a command if one is given, and uninstalls.
 # Usage: round_trip PREFIX [DOCS [COMMAND...]]
 round_trip() {
-    local docs=${2:-share/doc/grade-report}
     install_under "$1"
-    installed "$1" "$docs" || fail "the install under $1 is not complete"
+    installed "$1" "${2:-}" || fail "the install under $1 is not complete"
     if (($# > 2)); then "${@:3}" >/dev/null || fail "${*:3} failed"; fi
     uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $1 failed"; }
     decoys_stay "the uninstall from $1"
-    uninstalled "$1" "$docs" || fail "the uninstall from $1 left files, $docs or the manifest"
+    uninstalled "$1" || fail "the uninstall from $1 left files, folders that it made, or the records"
 }
-# Checks that the uninstall fails, says TEXT, and removes nothing of the install under ROOT.
-# Usage: uninstall_refuses ROOT TEXT CASE
+# Checks that the uninstall fails, says TEXT and removes nothing: no decoy, and not its record.
+# Usage: refused TEXT CASE
+refused() {
+    if uninstall; then fail "$2: the uninstall succeeded"; fi
+    uninstall_said "$1" ||
+        fail "$2: the uninstall does not say '$1':"$'\n'"$(cat "$work/uninstall.log")"
+    decoys_stay "$2: the uninstall"
+    [[ -e $record ]] || fail "$2: the uninstall removed its record"
+}
+# As refused, and the install under ROOT must be whole. Usage: uninstall_refuses ROOT TEXT CASE
 uninstall_refuses() {
-    if uninstall; then fail "$3: the uninstall succeeded"; fi
-    uninstall_said "$2" ||
-        fail "$3: the uninstall does not say '$2':"$'\n'"$(cat "$work/uninstall.log")"
-    decoys_stay "$3: the uninstall"
-    if ! installed "$1" share/doc/grade-report || [[ ! -e $record ]]; then
-        fail "$3: the uninstall removed files"
-    fi
+    refused "$2" "$3"
+    installed "$1" || fail "$3: the uninstall removed files"
 }
 
-install_under "$work/p/café$decoy"
-# The record's fifth line is its second file.
-sed -i '5s|^/||' "$record"
-uninstall_refuses "$work/p/café$decoy" "is not an absolute path" "a record line without its '/'"
+# The record's lines after the four of its header come in pairs, a path and its folder.
+prefix="$work/p/café$decoy"
+install_under "$prefix"
+sed -i '5s|^file /|file |' "$record"
+uninstall_refuses "$prefix" "names no absolute path in its plain form" "a record line without its '/'"
+install_under "$prefix"
+echo victim >"$work/victim"
+printf 'file %s\nin %s\n' "$work/victim" "$work" >>"$record"
+uninstall_refuses "$prefix" "lies neither under the prefix" "a record line naming a file outside"
+[[ $(cat "$work/victim") == victim ]] || fail "the uninstall removed a file outside the prefix"
+install_under "$prefix"
+printf 'file %s\nin %s\n' "$prefix/share" "$prefix" >>"$record"
+uninstall_refuses "$prefix" "names a folder" "a record line naming a folder"
+install_under "$prefix"
+sed -i '1s|^prefix |Prefix |' "$record"
+uninstall_refuses "$prefix" "does not begin with 'prefix '" "a record of another form"
 install_under "$work/p;$decoy"
 uninstall_refuses "$work/p;$decoy" "at its ';'" "a prefix with ';'"
-say "given a record line that is no absolute path, or a prefix with ';', the uninstall says so" \
-    "and removes nothing"
+# A folder of the prefix that now leads to the decoy's, which holds files of the same names.
+install_under "$prefix"
+mv "$prefix/share/doc" "$work/doc"
+ln -s "$decoy/share/doc" "$prefix/share/doc"
+refused "has become a link" "a folder of the prefix replaced by a link"
+rm "$prefix/share/doc"
+mv "$work/doc" "$prefix/share/doc"
+installed "$prefix" || fail "a folder of the prefix replaced by a link: the uninstall removed files"
+rm -r "$prefix"
+refused "None of the 4 files" "no file of the record there"
+round_trip "$prefix"
+if uninstall; then fail "with no record, the uninstall succeeded"; fi
+uninstall_said "does not exist" || fail "with no record, the uninstall does not say that it has none"
+say "the uninstall stops, removing nothing, on a record that names what is not a file of the" \
+    "install, on a folder that has become a link, where no file is there, and without a record"
 
 for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
     "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy"; do
     round_trip "$prefix"
 done
-say "the uninstall removes every installed file and no other under prefixes with accents," \
-    "Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+say "the uninstall removes every installed file and folder, and no other, under prefixes with" \
+    "accents, Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+
+# Folders there before the install, one empty and one that it writes into, stay.
+prefix="$work/before"
+mkdir -p "$prefix/bin" "$prefix/share/doc/grade-report"
+install_under "$prefix"
+uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $prefix failed"; }
+left=$(cd "$prefix" && find . | sort | tr '\n' ' ')
+[[ $left == ". ./bin ./share ./share/doc ./share/doc/grade-report " ]] ||
+    fail "the uninstall from a prefix with folders of its own left $left"
+say "folders that were there before the install stay, empty or not; those it made go"
+
 # cpack installs the files of the package that it makes in a folder of its own, and rewrites
 # CMake's manifest with them.
 round_trip "$work/p/then packed" share/doc/grade-report cmake --build "$top" --target package
 say "a package made from the build after the install leaves the uninstall as it was"
 
+for name in install_record.txt install_manifest.txt install_record.txt.new; do
+    echo victim >"$work/victim-$name"
+    ln -s "$work/victim-$name" "$top/$name"
+done
+round_trip "$work/linked"
+for name in install_record.txt install_manifest.txt install_record.txt.new; do
+    [[ $(cat "$work/victim-$name") == victim ]] || fail "the install wrote through a link at $name"
+done
+say "an install replaces links at the names of its records, and writes through none of them"
+
 # A relative DESTDIR is taken from where the install runs.
-(cd "$work" && DESTDIR=stage install_under "$decoy")
 staged="$work/stage$decoy"
-installed "$staged" share/doc/grade-report ||
-    fail "the install with DESTDIR=stage is not in $work/stage"
+(cd "$work" && DESTDIR=stage install_under "$decoy")
+installed "$staged" || fail "the install with DESTDIR=stage is not in $work/stage"
 uninstall_refuses "$staged" "with DESTDIR=$work/stage" "staged, then uninstalled without DESTDIR"
+(cd "$work" && DESTDIR=stage uninstall) ||
+    { cat "$work/uninstall.log" >&2; fail "the uninstall with the same relative DESTDIR failed"; }
+decoys_stay "the uninstall with the same relative DESTDIR"
+uninstalled "$staged" || fail "the uninstall with the same relative DESTDIR left staged files"
+(cd "$work" && DESTDIR=stage install_under "$decoy")
 make -C "$top" uninstall DESTDIR="$work/stage" >"$work/uninstall.log" 2>&1 ||
-    { cat "$work/uninstall.log" >&2; fail "the uninstall with DESTDIR failed"; }
-decoys_stay "the uninstall with DESTDIR"
-uninstalled "$staged" share/doc/grade-report || fail "the uninstall with DESTDIR left staged files"
+    { cat "$work/uninstall.log" >&2; fail "the uninstall with DESTDIR made absolute failed"; }
+decoys_stay "the uninstall with DESTDIR made absolute"
+uninstalled "$staged" || fail "the uninstall with DESTDIR made absolute left staged files"
 # CMake takes a '\' in DESTDIR for '/'.
 DESTDIR="$work/stage\\x" install_under "$decoy"
-installed "$work/stage/x$decoy" share/doc/grade-report ||
-    fail "the install with DESTDIR=$work/stage\\x is not in $work/stage/x"
+installed "$work/stage/x$decoy" || fail "the install with DESTDIR=$work/stage\\x is not in $work/stage/x"
 DESTDIR="$work/stage\\x" uninstall ||
     { cat "$work/uninstall.log" >&2; fail "the uninstall with a '\\' in DESTDIR failed"; }
 decoys_stay "the uninstall with a '\\' in DESTDIR"
-uninstalled "$work/stage/x$decoy" share/doc/grade-report ||
-    fail "the uninstall with a '\\' in DESTDIR left staged files"
-say "after a staged install, the uninstall removes the staged files with the same DESTDIR," \
-    "and without it stops, naming it; the real prefix's files stay"
+uninstalled "$work/stage/x$decoy" || fail "the uninstall with a '\\' in DESTDIR left staged files"
+say "after a staged install, the uninstall with the same DESTDIR, relative from the same folder" \
+    "or absolute, removes the staged files, and without it stops, naming it; the real prefix's" \
+    "files stay"
 
 # A folder of documents that is not named after the project.
 cmake "$top" -DCMAKE_INSTALL_DOCDIR=share/doc/packages/grade-report >/dev/null ||
     fail "the project does not configure with CMAKE_INSTALL_DOCDIR"
 round_trip "$work/docdir" share/doc/packages/grade-report
+cmake "$top" -UCMAKE_INSTALL_DOCDIR >/dev/null
 say "CMAKE_INSTALL_DOCDIR names the folder of the documents, which the uninstall removes"
+
+# Another user's install from the same tree: one that may not write in it, and then its owner's.
+if [[ $(id -u) -eq 0 ]]; then
+    user=nobody
+    as_user() { (cd "$work" && runuser -u "$user" -- "$@"); }
+    chmod 755 "$work"
+    mkdir "$work/$user"
+    chown "$user" "$work/$user"
+    if as_user cmake --install "$top" --prefix "$work/$user/p" >"$work/install.log" 2>&1; then
+        fail "$user installed from a build folder that it may not write in"
+    fi
+    grep -qF "Nothing was installed" "$work/install.log" ||
+        fail "the install that cannot write its record does not say so:"$'\n'"$(cat "$work/install.log")"
+    [[ ! -e $work/$user/p ]] || fail "the install that cannot write its record installed files"
+    chown -R "$user" "$top"
+    install_under "$work/root's"
+    as_user cmake --install "$top" --prefix "$work/$user/p" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log" >&2; fail "$user's install after root's, from $user's tree, failed"; }
+    installed "$work/$user/p" || fail "$user's install after root's is not complete"
+    as_user cmake --build "$top" --target uninstall >"$work/uninstall.log" 2>&1 ||
+        { cat "$work/uninstall.log" >&2; fail "$user's uninstall after root's install failed"; }
+    uninstalled "$work/$user/p" || fail "$user's uninstall after root's left files or the records"
+    chown -R root "$top"
+    say "an install that cannot write its record stops before it installs a file; in a tree of" \
+        "the user $user's, $user installs and uninstalls after root has installed"
+else
+    say "NOT checking installs by another user: only root can run them"
+fi
 
 say "configuring with the tests but without GoogleTest"
 if cmake -S "$root" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
