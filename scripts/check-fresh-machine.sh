@@ -20,8 +20,10 @@
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
 #     the README's uninstall, none of the installed files left, nor the install's manifest;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
-#     says, and what the zip holds; on the other, check-deb.sh on the package made there.
-# Needs root. Each release has its own log, shown when both are done; the machines are removed,
+#     says, and what the zip holds; on the other, check-deb.sh on the package made there, and,
+#     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
+# Given suites (bash scripts/check-fresh-machine.sh testing), it checks those instead, one that is
+# not this machine's release as the stable one. Needs root. Each release has its own log, shown when both are done; the machines are removed,
 # and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
 
@@ -90,6 +92,9 @@ stable=$(sed -n 's/^Codename: //p' "$work/Release")
 [[ -n $stable ]] || fail "the stable suite's Release file in $archive names no codename"
 suites=("$own")
 if [[ $stable != "$own" ]]; then suites+=(stable); fi
+# Or the suites given, such as testing, to try the next release; one that is not this machine's
+# release is checked as the stable one is.
+if (($#)); then suites=("$@"); fi
 
 
 # What follows, up to check_release, works on the machine of the job that runs it.
@@ -167,6 +172,9 @@ none_remain() {
     done <"$2"
 }
 
+# The number of the Debian release that an os-release file names. Usage: release_number FILE
+release_number() { sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; }
+
 # Checks one release, given by its suite, on a machine of its own; all it says goes to its log.
 check_release() {
     # Globals of the job, not locals: its cleanup runs after this function has returned.
@@ -176,10 +184,13 @@ check_release() {
     script_name="check-fresh-machine, $suite"
     codename=$suite
     if [[ $suite == stable ]]; then codename=$stable; fi
+    # This machine's release, or another.
+    local own_release=no
+    if [[ $codename == "$own" ]]; then own_release=yes; fi
     user=newcomer
     admin=root
     local include=()
-    if [[ $suite == stable ]]; then
+    if [[ $own_release == no ]]; then
         admin=sudo
         include=(--include=sudo)
     fi
@@ -228,7 +239,7 @@ check_release() {
 
     # A user who made their locale the usual way, which keeps it in the locale archive, and set it
     # in their shell with LANGUAGE, as desktop sessions do.
-    if [[ $suite != stable ]]; then
+    if [[ $own_release == yes ]]; then
         readme_step user-locale root / \
             "sed -i '/^# en_US.UTF-8 UTF-8$/s/^# //' /etc/locale.gen && locale-gen"
         echo 'export LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en' >>"$machine$home/.profile"
@@ -328,8 +339,18 @@ check_release() {
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default
     # build flags. The Windows zip is made on this machine's release.
-    if [[ $suite == stable ]]; then
+    if [[ $own_release == no ]]; then
         readme_step check-deb root "$clone" "GRADE_REPORT_INSTALL_MISSING=yes bash scripts/check-deb.sh $(printf %q "${debs[0]#"$machine"}")"
+        # The README: a package made on Debian 13 does not install on Debian 12.
+        local floor libc
+        floor=$(dpkg-deb -f "${debs[0]}" Depends | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
+        libc=$(dpkg-query -W -f='${Version}' libc6)
+        if [[ $(release_number /etc/os-release) == 12 &&
+            $(release_number "$machine/etc/os-release") == 13 ]]; then
+            dpkg --compare-versions "$floor" gt "$libc" ||
+                fail "the package made on Debian 13 depends on libc6 (>= $floor), which this Debian 12's $libc satisfies"
+            say "the package made here depends on libc6 (>= $floor), newer than this Debian 12's $libc"
+        fi
     else
         admin_step windows-requirements "$home" "$windows_requirements_line" yes
         readme_step windows-zip "$user" "$clone" "$windows_line"
@@ -362,9 +383,9 @@ children=()
 set +m
 show_logs
 ((${#failed[@]} == 0)) || fail "the check of ${failed[*]} failed: its log above says why"
-if ((${#suites[@]} > 1)); then
-    cmp "$work/${suites[0]}.tar.gz" "$work/${suites[1]}.tar.gz" ||
-        fail "git archive made different release tarballs on ${suites[*]}"
-    say "the release tarball is the same bytes on ${suites[*]}"
-fi
+for suite in "${suites[@]:1}"; do
+    cmp "$work/${suites[0]}.tar.gz" "$work/$suite.tar.gz" ||
+        fail "git archive made different release tarballs on ${suites[0]} and $suite"
+done
+if ((${#suites[@]} > 1)); then say "the release tarball is the same bytes on ${suites[*]}"; fi
 say "passed in $((SECONDS - started)) s on a fresh ${suites[*]}"
