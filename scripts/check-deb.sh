@@ -58,8 +58,8 @@ dpkg-deb -x "$deb" "$work/unpacked"
 hardening-check "${options[@]}" "$work/unpacked/usr/bin/grade-report" ||
     fail "hardening-check ${options[*]}: a protection that this release's defaults give is missing"
 
-# dpkg-shlibdeps reads the C library symbols that a program takes, so it misses a need that has
-# none, as packed relocations are, which the C library loads only from 2.36 on.
+# dpkg-shlibdeps misses a need without a symbol, as packed relocations are: see "Link options" in
+# docs/maintaining.md.
 say "the C library that the package declares against what its program needs"
 needed=$(readelf -V "$work/unpacked/usr/bin/grade-report" | awk '
     $2 == "Name:" && $3 ~ /^GLIBC_2\./ { print substr($3, 7) }

@@ -1,10 +1,12 @@
-// The release's version is stated once, in project() in CMakeLists.txt, and the packages take it
-// from there. The other files that name it, and the release's date, are checked against it here,
-// so that a release that forgets one of them fails, naming it.
+// What the documents state that is decided elsewhere, checked against it, so that a change that
+// forgets a document fails, naming it: the release's version, stated once, in project() in
+// CMakeLists.txt, which the packages take; the release's date, the Debian changelog's; and the
+// size of the output, the golden transcript's.
 #include "golden.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -106,6 +108,29 @@ TEST(TheVersion, IsTheOneThatTheDocumentsNameReleaseFilesWith)
     for (const std::string& file :
          {"grade-report-" + kVersion + ".tar.gz", "grade-report-" + kVersion + "-win32.zip"}) {
         EXPECT_NE(readme.find(file), std::string::npos) << "README.md does not name " << file;
+    }
+}
+
+// As the program writes it, and as it writes it on Windows, with CR LF line ends.
+TEST(TheDocuments, StateTheSizeOfTheOutput)
+{
+    const std::string golden = goldenTranscript();
+    const auto lines = static_cast<std::size_t>(std::count(golden.begin(), golden.end(), '\n'));
+    struct Statement {
+        const char* document;
+        const char* pattern;
+        std::size_t size;
+    };
+    for (const Statement& statement :
+         {Statement{"README.md", R"(writes the same (\d+) bytes)", golden.size()},
+          Statement{"man/grade-report.1", R"(writes the same (\d+) bytes)", golden.size()},
+          Statement{"README.md", R"(CR LF line ends, (\d+) bytes)", golden.size() + lines}}) {
+        const std::vector<Found> stated =
+            findAll(statement.document, std::regex(statement.pattern));
+        ASSERT_EQ(stated.size(), 1U) << statement.document << " does not state the size that '"
+                                     << statement.pattern << "' finds, once";
+        EXPECT_EQ(stated.front().text, std::to_string(statement.size))
+            << statement.document << ", line " << stated.front().line << ", states another size";
     }
 }
 
