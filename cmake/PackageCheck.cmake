@@ -38,9 +38,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     else()
       set(cause "lacks ${missing}, which were installed for it")
     endif()
-    file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}")
-    if(EXISTS "${CPACK_PACKAGE_DIRECTORY}/${name}")
-      string(APPEND cause ", and an earlier ${CPACK_PACKAGE_DIRECTORY}/${name} could not be "
+    file(REMOVE "${package}" "${CPACK_OUTPUT_FILE_PREFIX}/${name}")
+    if(EXISTS "${CPACK_OUTPUT_FILE_PREFIX}/${name}")
+      string(APPEND cause ", and an earlier ${CPACK_OUTPUT_FILE_PREFIX}/${name} could not be "
         "removed: do not ship it")
     endif()
     message(FATAL_ERROR "The package ${name} ${cause}.")

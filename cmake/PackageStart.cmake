@@ -21,27 +21,48 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 
+# CPack copies the package it made into CPACK_OUTPUT_FILE_PREFIX, and names it there: dist/ in
+# the source, whatever folder CPack works in.
+set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
+
 # CPack installs the files to pack in a working folder under its output folder, dist/ in the
 # source, and two of its steps go wrong on that folder's path. Its archive writers convert the
 # path through the locale to read each file, which fails for a letter outside ASCII in the C
 # locale, and for bytes of another encoding (a folder named in EUC-KR, in a UTF-8 locale). And it
 # finds the files with a pattern made from the path, in which brackets stand for other letters,
 # so that it packs none. Where the path holds more than plain characters, CPack works through a
-# link to the output folder whose own path is plain, in the system's temporary folder; the link,
-# a few bytes, is left there, as the package is copied through it after the last script of ours.
+# link to the output folder whose own path is plain, in a folder of its own in the system's
+# temporary folder. CPack copies the package out through the link after the last script of ours,
+# so the link stays until the next run, which removes it: each run locks its folder until cpack
+# ends, and removes the folders of earlier runs, of the same user, that no cpack holds.
 # Native Windows paths reach the archive writers unconverted, and a link there needs rights.
 set(plain_path "^[-A-Za-z0-9_./+,=@% ]*$")
 if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
-  # Made absolute, as CPack takes a relative folder from somewhere else than mktemp does.
+  # Made absolute, as CPack takes a relative folder from somewhere else than mktemp does; then the
+  # earlier runs' folders beside it.
   execute_process(
-    COMMAND sh -c "made=$(mktemp -d -t grade-report-package.XXXXXX) && cd \"$made\" && pwd -P"
-    OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    COMMAND sh -c [[
+      made=$(mktemp -d -t grade-report-package.XXXXXX) && cd "$made" && pwd -P &&
+      find "${PWD%/*}" -mindepth 1 -maxdepth 1 -type d -name 'grade-report-package.*' \
+        -user "$(id -u)" ! -path "$PWD"]]
+    OUTPUT_VARIABLE folders OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" folders "${folders}")
+  list(POP_FRONT folders folder)
   if(NOT folder MATCHES "${plain_path}")
     file(REMOVE_RECURSE "${folder}")
     message(FATAL_ERROR "The package is made through ${folder}, whose path holds more than "
       "ASCII letters, digits, spaces and -_./+,=@%, which CPack cannot work in: set TMPDIR to a "
       "folder whose path does not.")
   endif()
+  file(LOCK "${folder}/lock" GUARD PROCESS)
+  foreach(earlier IN LISTS folders)
+    file(LOCK "${earlier}/lock" GUARD PROCESS TIMEOUT 0 RESULT_VARIABLE busy)
+    if(busy STREQUAL "0")
+      file(LOCK "${earlier}/lock" RELEASE)
+      # The link in it goes, not what it leads to.
+      file(REMOVE_RECURSE "${earlier}")
+    endif()
+  endforeach()
   file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
   file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${folder}/dist" SYMBOLIC)
   message(STATUS "CPack works in ${CPACK_PACKAGE_DIRECTORY} through the link ${folder}/dist, as it "

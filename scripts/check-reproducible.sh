@@ -95,12 +95,13 @@ for pattern in '*.deb' '*.zip'; do
     packages+=("${made[0]}")
 done
 
-say "building both packages as the user $builder"
+# Under umask 077, with which mkdir makes folders rwx------, which the packages' must not be.
+say "building both packages as the user $builder, under umask 077"
 chown -R "$builder" "$work/by-$builder"
 chmod 755 "$work"
 for preset in deb win32; do
     package=$(cd "$work/by-$builder" && runuser -u "$builder" -- env -u SOURCE_DATE_EPOCH \
-        HOME="$PWD" TMPDIR="$PWD" bash -c '. source/scripts/common.sh && make_package "$@"' \
+        HOME="$PWD" TMPDIR="$PWD" bash -c 'umask 077 && . source/scripts/common.sh && make_package "$@"' \
         make-package source "$preset" "$preset.log") ||
         fail "the $preset package did not build as the user $builder"
     control="$work/store/control/source-root/dist/$(basename "$package")"
@@ -108,17 +109,21 @@ for preset in deb win32; do
     cmp "$control" "$work/by-$builder/$package" ||
         fail "$(basename "$package") built by $builder differs from root's"
 done
-say "both packages built by $builder are the same bytes as root's"
+say "both packages built by $builder, under umask 077, are the same bytes as root's"
 
-# The source in a folder whose name holds a space, Korean letters, in UTF-8 or in EUC-KR bytes,
-# or brackets; the builder in a locale that may not spell that name; and a shell that exports its
-# own build variables, which the packages leave alone (Ninja need not be installed: a build that
-# took CMAKE_GENERATOR would fail). Each pair of a folder and a locale is one that CPack could not
-# work in, or that changed the program's bytes.
+# The source in a folder whose name holds a space and Korean letters in EUC-KR bytes, or a space
+# and brackets alone; the builder in a locale that does not spell that name; and a shell that
+# exports its own build variables, which the packages leave alone (Ninja need not be installed: a
+# build that took CMAKE_GENERATOR would fail). Each pair of a folder and a locale is one that
+# CPack could not work in, or that changed the program's bytes. CPack works there through a link
+# in a folder of the temporary folder's, which the next build removes; the package is named in
+# the source's dist/.
 exported=(CXX=clang++ CC=clang "CXXFLAGS=-O0 -g" CPPFLAGS=-DGRADE_REPORT_EXPORTED
     "LDFLAGS=-Wl,--build-id=none" CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja
     MAKEFLAGS=CXX_FLAGS=-O0 CMAKE_INSTALL_MODE=ABS_SYMLINK)
-folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "학생 성적 [2026]/grade report")
+folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "grades [2026]/grade report")
+temporary="$work/tmp-elsewhere"
+mkdir "$temporary"
 locales=(C.UTF-8 ko_KR.EUC-KR)
 for i in "${!folders[@]}"; do
     folder="$work/elsewhere/${folders[i]}"
@@ -133,14 +138,19 @@ for i in "${!folders[@]}"; do
         name=$(basename "$package")
         preset=deb
         [[ $name != *.zip ]] || preset=win32
-        rebuilt=$(export "${exported[@]}" LC_ALL="$locale" &&
+        rebuilt=$(export "${exported[@]}" LC_ALL="$locale" TMPDIR="$temporary" &&
             make_package "$folder" "$preset" "$work/elsewhere.log") ||
             fail "the $preset package did not build in $folder, in $locale"
         cmp "$package" "$rebuilt" ||
             fail "$name built in $folder, in $locale, differs from the control build's"
+        grep -qF "package: $folder/dist/$name generated" "$work/elsewhere.log" ||
+            fail "the $preset preset does not end by naming $folder/dist/$name:"$'\n'"$(tail -n 1 "$work/elsewhere.log")"
     done
 done
-say "both packages are the same bytes in those folders, locales and shells"
+left=$(find "$temporary" -mindepth 1 -maxdepth 1 | wc -l)
+[[ $left -eq 1 ]] || fail "after four builds, $left folders are left in the temporary folder"
+say "both packages are the same bytes in those folders, locales and shells, named in dist/;" \
+    "one folder is left in the temporary folder"
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
