@@ -163,7 +163,7 @@ round_trip() {
     install_under "$1"
     installed "$1" "${2:-}" || fail "the install under $1 is not complete"
     if (($# > 2)); then "${@:3}" >/dev/null || fail "${*:3} failed"; fi
-    uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $1 failed"; }
+    uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall from $1, in $top, failed"; }
     decoys_stay "the uninstall from $1"
     uninstalled "$1" || fail "the uninstall from $1 left files, folders that it made, or the records"
 }
@@ -182,6 +182,13 @@ uninstall_refuses() {
     installed "$1" || fail "$3: the uninstall removed files"
 }
 
+for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
+    "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy"; do
+    round_trip "$prefix"
+done
+say "the uninstall removes every installed file and folder, and no other, under prefixes with" \
+    "accents, Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+
 # The record's lines after the four of its header come in pairs, a path and its folder.
 prefix="$work/p/café$decoy"
 install_under "$prefix"
@@ -198,6 +205,9 @@ uninstall_refuses "$prefix" "names a folder" "a record line naming a folder"
 install_under "$prefix"
 sed -i '1s|^prefix |Prefix |' "$record"
 uninstall_refuses "$prefix" "does not begin with 'prefix '" "a record of another form"
+install_under "$prefix"
+sed -i '$d' "$record"
+uninstall_refuses "$prefix" "ends before its line" "a record cut short"
 install_under "$work/p;$decoy"
 uninstall_refuses "$work/p;$decoy" "at its ';'" "a prefix with ';'"
 # A folder of the prefix that now leads to the decoy's, which holds files of the same names.
@@ -215,13 +225,6 @@ if uninstall; then fail "with no record, the uninstall succeeded"; fi
 uninstall_said "does not exist" || fail "with no record, the uninstall does not say that it has none"
 say "the uninstall stops, removing nothing, on a record that names what is not a file of the" \
     "install, on a folder that has become a link, where no file is there, and without a record"
-
-for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
-    "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy"; do
-    round_trip "$prefix"
-done
-say "the uninstall removes every installed file and folder, and no other, under prefixes with" \
-    "accents, Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
 
 # Folders there before the install, one empty and one that it writes into, stay.
 prefix="$work/before"
