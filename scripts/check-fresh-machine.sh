@@ -344,7 +344,7 @@ check_release() {
         # The README: a package made on Debian 13 does not install on Debian 12.
         local floor libc
         floor=$(dpkg-deb -f "${debs[0]}" Depends | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
-        libc=$(dpkg-query -W -f='${Version}' libc6)
+        libc=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
         if [[ $(release_number /etc/os-release) == 12 &&
             $(release_number "$machine/etc/os-release") == 13 ]]; then
             dpkg --compare-versions "$floor" gt "$libc" ||
