@@ -2,8 +2,9 @@
 # Measures the start-up cost and size of the two programs that ship, the default (static) build
 # and the Debian package's (the C library shared), each against a floor linked the same way: a C
 # program that writes the same bytes in the same writes and does nothing else.
-# Instruction counts and sizes repeat exactly from run to run, so they gate: the benchmark exits 1
-# when a program misses a goal. Wall times vary with the machine's load and are shown only.
+# Instruction counts and sizes repeat from run to run, so they gate: the benchmark exits 1 when a
+# program misses a goal. Wall times vary with the machine's load and are shown only. What it
+# measures, and why so, docs/maintaining.md says ("Start-up benchmark").
 # Usage: bench/run.sh [--quick]    (--quick times fewer runs)
 set -euo pipefail
 
@@ -19,8 +20,8 @@ if [[ ${1:-} == --quick ]]; then
     warmup=30
 fi
 
-need cmake:cmake cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine python3:python3 \
-    dpkg-buildflags:dpkg-dev
+need cmake:cmake make:make g++:g++ cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine \
+    python3:python3 dpkg-buildflags:dpkg-dev
 work="$root/build-bench"
 golden="$root/tests/data/transcript.golden"
 mkdir -p "$work"
@@ -65,9 +66,7 @@ for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     cmp -s "$work/$binary.out" "$golden" || fail "$binary does not write the golden transcript"
 done
 
-# Every program runs with an empty environment: the C library's start-up reads each variable,
-# some 500 instructions for a short one, so the caller's environment would otherwise move both
-# the counts and their ratios.
+# Every program runs with an empty environment, which the C library's start-up reads.
 instructions() {
     env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 \
         >/dev/null | awk '/Collected :/ { print $NF }'

@@ -23,6 +23,7 @@ trap cleanup EXIT
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
+[[ $(id -u) -eq 0 ]] || fail "only root can install the package, which this check does"
 need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts readelf:binutils
 
 deb=$(package_to_check deb "$work/build.log" "${1:-}")

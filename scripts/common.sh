@@ -24,16 +24,15 @@ lacks() {
 }
 
 # Installs packages with apt-get, from the sources the machine already has, without recommended
-# packages: a check needs what it names and what that depends on, and the recommendations would
-# more than quadruple what CI installs on a new machine (diffoscope-minimal alone recommends
-# several hundred packages). The package lists are updated once in a run: once in a script, and
-# once in all the scripts that CI starts, which share the file that GRADE_REPORT_APT_UPDATED
-# names to mark that it was done.
+# packages, as a check needs only what it names and what that depends on (docs/maintaining.md,
+# "CI", gives what the others would cost). The package lists are updated once in a run: once in a
+# script, and once in all the scripts that CI starts, which share the file that
+# GRADE_REPORT_APT_UPDATED names to mark that it was done.
 # Usage: apt_install WHAT [APT-GET OPTION...] PACKAGE...
 apt_install() {
     local what=$1
     shift
-    may_change_machine || lacks "$what" "apt-get install --no-install-recommends $*"
+    may_change_machine || lacks "$what" "apt-get update && apt-get install --no-install-recommends $*"
     say "installing $*"
     if [[ -z ${apt_lists_updated:-} && ! -e ${GRADE_REPORT_APT_UPDATED:-/nonexistent} ]]; then
         apt-get update -qq || fail "apt-get update"
@@ -159,6 +158,14 @@ make_package() {
     echo "${made[0]}"
 }
 
+# What making the package of a preset (deb or win32) needs. Usage: need_package_tools PRESET
+need_package_tools() {
+    local compiler=g++:g++
+    [[ $1 != win32 ]] || compiler=i686-w64-mingw32-g++:g++-mingw-w64-i686
+    need cmake:cmake make:make "$compiler" dpkg-buildflags:dpkg-dev file:file \
+        strip-nondeterminism:strip-nondeterminism
+}
+
 # The package of a preset (deb or win32) that a check is to check: the one it was given, or one
 # made in the project first. Usage: package_to_check PRESET LOG [PACKAGE]
 package_to_check() {
@@ -166,6 +173,7 @@ package_to_check() {
         [[ -f $3 ]] || fail "no package $3"
         realpath -- "$3"
     else
+        need_package_tools "$1" >&2
         say "making the $1 package" >&2
         make_package "$(dirname "${BASH_SOURCE[0]}")/.." "$1" "$2"
     fi

@@ -71,14 +71,16 @@ std::string changelogDate()
     return iso.data();
 }
 
+// A release's entry names a distribution; dch writes UNRELEASED until the entry is finished.
 TEST(TheVersion, IsTheNewestEntryOfTheDebianChangelog)
 {
     const std::vector<Found> entries =
-        findAll("packaging/deb/changelog", std::regex(R"(^grade-report \(([^)]*)\))"));
+        findAll("packaging/deb/changelog", std::regex(R"(^grade-report \(([^)]*\) [^;]*);)"));
     ASSERT_FALSE(entries.empty()) << "packaging/deb/changelog has no entry";
-    EXPECT_EQ(entries.front().text, kVersion)
-        << "packaging/deb/changelog: the newest entry, on line " << entries.front().line
-        << ", is not for the project's version: add one for it";
+    EXPECT_EQ(entries.front().text, kVersion + ") unstable")
+        << "packaging/deb/changelog, line " << entries.front().line
+        << ": the newest entry is not a release (unstable) of the version that project() in "
+           "CMakeLists.txt names: add one for it, or finish it";
 }
 
 TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
@@ -90,7 +92,8 @@ TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
         changelogDate() + " \"grade-report " + kVersion + "\" \"User Commands\"";
     EXPECT_EQ(headers.front().text, expected)
         << "man/grade-report.1, line " << headers.front().line
-        << ": the .TH line names another date (the Debian changelog's newest entry's) or version";
+        << ": the .TH line names another date than the Debian changelog's newest entry, or "
+           "another version than project() in CMakeLists.txt";
 }
 
 // Every name of a release file that the documents give: the tarball, its folder, the zip and its
@@ -100,8 +103,9 @@ TEST(TheVersion, IsTheOneThatTheDocumentsNameReleaseFilesWith)
     const std::regex releaseFile(R"(grade-report-([0-9]+(?:\.[0-9]+)*))");
     for (const char* document : {"README.md", "docs/maintaining.md"}) {
         for (const Found& name : findAll(document, releaseFile)) {
-            EXPECT_EQ(name.text, kVersion) << document << ", line " << name.line
-                                           << ", names a release file of another version";
+            EXPECT_EQ(name.text, kVersion)
+                << document << ", line " << name.line
+                << ", names a release file of another version than project() in CMakeLists.txt";
         }
     }
     const std::string readme = readFile(sourceFile("README.md"));
