@@ -1,5 +1,9 @@
 # Run by cpack as it starts to make a package (CPACK_PROJECT_CONFIG_FILE).
 
+# The installs that cpack runs to gather each package's files are no installs to undo: they keep
+# no record (InstallRecord.cmake).
+set(ENV{GRADE_REPORT_PACKAGING} 1)
+
 # Every time stamp in a package is the source's date: SOURCE_DATE_EPOCH where the caller sets it,
 # else the date of the newest entry of the Debian changelog, which a release tarball carries as a
 # clone does (git's history it does not).

@@ -155,8 +155,10 @@ install_under() {
         { cat "$work/install.log" >&2; fail "the project does not install under $1"; }
 }
 uninstall() { cmake --build "$top" --target uninstall >"$work/uninstall.log" 2>&1; }
-# Whether the last uninstall's messages say TEXT; CMake breaks them into lines where it will.
+# Whether the last uninstall's, or install's, messages say TEXT; CMake breaks them into lines
+# where it will.
 uninstall_said() { tr -s ' \n' ' ' <"$work/uninstall.log" | grep -qF -- "$1"; }
+install_said() { tr -s ' \n' ' ' <"$work/install.log" | grep -qF -- "$1"; }
 # Installs under a prefix, runs a command if one is given, and uninstalls.
 # Usage: round_trip PREFIX [DOCS [COMMAND...]]
 round_trip() {
@@ -183,24 +185,40 @@ uninstall_refuses() {
 }
 
 for prefix in "$work/p/café$decoy" "$work/p/it's \$HOME [x] #설치$decoy" \
-    "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy"; do
+    "$work/p/#]y[ "$'\xc7\xd0\xbb\xfd'"$decoy" "$work/p/a[b$decoy" "$work/p//c/./d//"; do
     round_trip "$prefix"
 done
 say "the uninstall removes every installed file and folder, and no other, under prefixes with" \
-    "accents, Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #"
+    "accents, Korean in UTF-8 and EUC-KR, spaces, ', \$, [, ], #, an unpaired bracket, // and ."
+round_trip "$work/twice" share/doc/grade-report install_under "$work/twice"
+(cd "$work" && install_under relative)
+installed "$work/relative" || fail "the install with a relative prefix is not in $work/relative"
+uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall of a relative prefix failed"; }
+uninstalled "$work/relative" || fail "the uninstall of a relative prefix left files or folders"
+DESTDIR="$work/root-stage" install_under /
+installed "$work/root-stage" || fail "the install to / under DESTDIR is not in $work/root-stage"
+DESTDIR="$work/root-stage" uninstall ||
+    { cat "$work/uninstall.log" >&2; fail "the uninstall from / under DESTDIR failed"; }
+uninstalled "$work/root-stage" || fail "the uninstall from / under DESTDIR left files or folders"
+say "and after an install made twice, to a prefix relative to where it ran, and to / staged"
 
-# The record's lines after the four of its header come in pairs, a path and its folder.
+# The record's lines after the four of its header come in pairs, a path and its folder, and it
+# ends with a line "end". Usage: add_to_record FILE FOLDER
+add_to_record() {
+    { sed '$d' "$record" && printf 'file %s\nin %s\nend\n' "$1" "$2"; } >"$record.edit"
+    mv "$record.edit" "$record"
+}
 prefix="$work/p/café$decoy"
 install_under "$prefix"
 sed -i '5s|^file /|file |' "$record"
 uninstall_refuses "$prefix" "names no absolute path in its plain form" "a record line without its '/'"
 install_under "$prefix"
 echo victim >"$work/victim"
-printf 'file %s\nin %s\n' "$work/victim" "$work" >>"$record"
+add_to_record "$work/victim" "$work"
 uninstall_refuses "$prefix" "lies neither under the prefix" "a record line naming a file outside"
 [[ $(cat "$work/victim") == victim ]] || fail "the uninstall removed a file outside the prefix"
 install_under "$prefix"
-printf 'file %s\nin %s\n' "$prefix/share" "$prefix" >>"$record"
+add_to_record "$prefix/share" "$prefix"
 uninstall_refuses "$prefix" "names a folder" "a record line naming a folder"
 install_under "$prefix"
 sed -i '1s|^prefix |Prefix |' "$record"
@@ -208,8 +226,9 @@ uninstall_refuses "$prefix" "does not begin with 'prefix '" "a record of another
 install_under "$prefix"
 sed -i '$d' "$record"
 uninstall_refuses "$prefix" "ends before its line" "a record cut short"
-install_under "$work/p;$decoy"
-uninstall_refuses "$work/p;$decoy" "at its ';'" "a prefix with ';'"
+install_under "$prefix"
+sed -i "1s|\$|;$decoy|" "$record"
+uninstall_refuses "$prefix" "at its ';'" "a prefix with ';'"
 # A folder of the prefix that now leads to the decoy's, which holds files of the same names.
 install_under "$prefix"
 mv "$prefix/share/doc" "$work/doc"
@@ -240,6 +259,28 @@ say "folders that were there before the install stay, empty or not; those it mad
 # CMake's manifest with them.
 round_trip "$work/p/then packed" share/doc/grade-report cmake --build "$top" --target package
 say "a package made from the build after the install leaves the uninstall as it was"
+
+# An install stops before it installs anything where its record could not say what it did.
+mkdir "$record"
+if cmake --install "$top" --prefix "$work/not-recorded" >"$work/install.log" 2>&1 ||
+    ! install_said "is a folder, where a record goes" || [[ -e $work/not-recorded ]]; then
+    cat "$work/install.log" >&2
+    fail "an install with a folder at its record's name did not stop before installing"
+fi
+rmdir "$record"
+if cmake --install "$top" --prefix "$work/semicolon;$decoy" >"$work/install.log" 2>&1 ||
+    ! install_said "holds a ';'" || [[ -e $work/semicolon ]]; then
+    cat "$work/install.log" >&2
+    fail "an install with ';' in the prefix did not stop before installing"
+fi
+if (cd "$work" && DESTDIR=not-recorded/../stage-dots cmake --install "$top" --prefix "$decoy") \
+    >"$work/install.log" 2>&1 ||
+    ! install_said "holds '..'" || [[ -e $work/stage-dots ]]; then
+    cat "$work/install.log" >&2
+    fail "an install with '..' in DESTDIR did not stop before installing"
+fi
+say "an install stops before it installs anything with a folder at its record's name, ';' in" \
+    "the prefix, or '..' in DESTDIR"
 
 for name in install_record.txt install_manifest.txt install_record.txt.new; do
     echo victim >"$work/victim-$name"
@@ -293,7 +334,7 @@ if [[ $(id -u) -eq 0 ]]; then
     if as_user cmake --install "$top" --prefix "$work/$user/p" >"$work/install.log" 2>&1; then
         fail "$user installed from a build folder that it may not write in"
     fi
-    grep -qF "Nothing was installed" "$work/install.log" ||
+    install_said "Nothing was installed" ||
         fail "the install that cannot write its record does not say so:"$'\n'"$(cat "$work/install.log")"
     [[ ! -e $work/$user/p ]] || fail "the install that cannot write its record installed files"
     chown -R "$user" "$top"
