@@ -10,9 +10,8 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake)
 
-set(not_written "it is not a record that an install wrote (install again, then uninstall). "
-  "Nothing was removed.")
-string(JOIN "" not_written ${not_written})
+string(CONCAT not_written "it is not a record that an install wrote (install again, then "
+  "uninstall). Nothing was removed.")
 
 # A path may hold any byte but a line end: every path stays a whole string, in quoted arguments.
 # file(STRINGS) would cut lines at bytes beyond ASCII, and a CMake list at ';' and unpaired
@@ -124,10 +123,11 @@ while(NOT record MATCHES "^end\n?$")
     take(file)
     set(path "${file}")
   endif()
+  set(path_line ${line_number})
   take(in)
   cmake_path(NORMAL_PATH path OUTPUT_VARIABLE normal)
   if(NOT path MATCHES "${absolute}" OR NOT normal STREQUAL path)
-    message(FATAL_ERROR "Line ${line_number} of ${RECORD} names no absolute path in its plain "
+    message(FATAL_ERROR "Line ${path_line} of ${RECORD} names no absolute path in its plain "
       "form: '${path}'. Nothing was removed.")
   endif()
   lies_in(in_prefix "${path}" "${prefix}")
@@ -142,7 +142,7 @@ while(NOT record MATCHES "^end\n?$")
     endif()
   endif()
   if(NOT in_prefix AND NOT in_docs AND NOT above)
-    message(FATAL_ERROR "Line ${line_number} of ${RECORD} names ${path}, which lies neither "
+    message(FATAL_ERROR "Line ${path_line} of ${RECORD} names ${path}, which lies neither "
       "under the prefix ${prefix} nor in the documents' folder ${docs}, where the install "
       "writes. Nothing was removed.")
   endif()
@@ -161,7 +161,7 @@ while(NOT record MATCHES "^end\n?$")
     string(APPEND folders "${staged}\n")
   else()
     if(IS_DIRECTORY "${staged}" AND NOT IS_SYMLINK "${staged}")
-      message(FATAL_ERROR "Line ${line_number} of ${RECORD} names a folder, which no install "
+      message(FATAL_ERROR "Line ${path_line} of ${RECORD} names a folder, which no install "
         "here writes: ${staged}. Nothing was removed.")
     endif()
     math(EXPR files "${files} + 1")
