@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,45 +23,56 @@ std::string sourceFile(const std::string& name)
     return std::string(GRADE_REPORT_SOURCE_DIR) + "/" + name;
 }
 
-// What a pattern's first group captures on a line of a file, with the line's number.
+// A text found on a line of a file, with the line's number.
 struct Found {
     std::size_t line;
     std::string text;
 };
 
-std::vector<Found> findAll(const std::string& name, const std::regex& pattern)
+// What follows each place where a line of a file has BEFORE (at its start alone, where ATSTART),
+// up to the first character that is not one of KEPT, or to the line's end where KEPT is empty.
+std::vector<Found> findAfter(const std::string& name, const std::string& before,
+                             const std::string& kept = "", bool atStart = false)
 {
     std::vector<Found> found;
     std::istringstream file(readFile(sourceFile(name)));
     std::size_t number = 0;
     for (std::string line; std::getline(file, line);) {
         ++number;
-        for (std::sregex_iterator m(line.begin(), line.end(), pattern), end; m != end; ++m) {
-            found.push_back({number, (*m)[1]});
+        for (std::size_t at = line.find(before); at != std::string::npos && (!atStart || at == 0);
+             at = line.find(before, at + 1)) {
+            const std::size_t start = at + before.size();
+            const std::size_t end =
+                kept.empty() ? line.size() : line.find_first_not_of(kept, start);
+            found.push_back({number, line.substr(start, end - start)});
         }
     }
     return found;
 }
 
+const std::string kDigits = "0123456789";
+const std::string kVersionCharacters = kDigits + ".";
+
 // The release's date, as the newest entry of the Debian changelog gives it (its time stamp is
-// every package's), in the form YYYY-MM-DD.
+// every package's), in the form YYYY-MM-DD: from its trailer, " -- NAME <MAIL>  Tue, 15 Dec 2026
+// 12:00:00 +0000".
 std::string changelogDate()
 {
-    const std::vector<Found> dates =
-        findAll("packaging/deb/changelog",
-                std::regex(R"(^ -- .*>  [A-Z][a-z]{2}, (\d{1,2} [A-Z][a-z]{2} \d{4}) )"));
-    if (dates.empty()) {
+    const std::vector<Found> trailers = findAfter("packaging/deb/changelog", " -- ", "", true);
+    if (trailers.empty() || trailers.front().text.find(">  ") == std::string::npos) {
         ADD_FAILURE() << "packaging/deb/changelog has no entry with a date";
         return "";
     }
-    std::istringstream date(dates.front().text);
+    const std::string& trailer = trailers.front().text;
+    std::istringstream date(trailer.substr(trailer.find(">  ") + 3));
+    std::string weekday, month;
     int day = 0, year = 0;
-    std::string month;
-    date >> day >> month >> year;
+    date >> weekday >> day >> month >> year;
     const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const std::size_t at = months.find(month);
-    if (at == std::string::npos || at % 3 != 0) {
-        ADD_FAILURE() << "packaging/deb/changelog's newest entry has no month " << month;
+    if (!date || month.size() != 3 || at == std::string::npos || at % 3 != 0) {
+        ADD_FAILURE() << "packaging/deb/changelog, line " << trailers.front().line
+                      << ": the newest entry's date cannot be read";
         return "";
     }
     std::array<char, sizeof "YYYY-MM-DD"> iso{};
@@ -75,9 +85,10 @@ std::string changelogDate()
 TEST(TheVersion, IsTheNewestEntryOfTheDebianChangelog)
 {
     const std::vector<Found> entries =
-        findAll("packaging/deb/changelog", std::regex(R"(^grade-report \(([^)]*\) [^;]*);)"));
+        findAfter("packaging/deb/changelog", "grade-report (", "", true);
     ASSERT_FALSE(entries.empty()) << "packaging/deb/changelog has no entry";
-    EXPECT_EQ(entries.front().text, kVersion + ") unstable")
+    const std::string& entry = entries.front().text;
+    EXPECT_EQ(entry.substr(0, entry.find(';')), kVersion + ") unstable")
         << "packaging/deb/changelog, line " << entries.front().line
         << ": the newest entry is not a release (unstable) of the version that project() in "
            "CMakeLists.txt names: add one for it, or finish it";
@@ -86,7 +97,7 @@ TEST(TheVersion, IsTheNewestEntryOfTheDebianChangelog)
 TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
 {
     const std::vector<Found> headers =
-        findAll("man/grade-report.1", std::regex(R"re(^\.TH GRADE-REPORT 1 (.*)$)re"));
+        findAfter("man/grade-report.1", ".TH GRADE-REPORT 1 ", "", true);
     ASSERT_EQ(headers.size(), 1U) << "man/grade-report.1 has no one .TH line";
     const std::string expected =
         changelogDate() + " \"grade-report " + kVersion + "\" \"User Commands\"";
@@ -100,10 +111,18 @@ TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
 // folder. A release's README must name its tarball and its zip.
 TEST(TheVersion, IsTheOneThatTheDocumentsNameReleaseFilesWith)
 {
-    const std::regex releaseFile(R"(grade-report-([0-9]+(?:\.[0-9]+)*))");
     for (const char* document : {"README.md", "docs/maintaining.md"}) {
-        for (const Found& name : findAll(document, releaseFile)) {
-            EXPECT_EQ(name.text, kVersion)
+        for (const Found& name : findAfter(document, "grade-report-", kVersionCharacters)) {
+            // Other names that begin so, such as grade-report-tests, name no version.
+            if (name.text.empty() || kDigits.find(name.text.front()) == std::string::npos) {
+                continue;
+            }
+            // A version is followed by its file's ending: grade-report-1.0.0.tar.gz.
+            std::string version = name.text;
+            while (!version.empty() && version.back() == '.') {
+                version.pop_back();
+            }
+            EXPECT_EQ(version, kVersion)
                 << document << ", line " << name.line
                 << ", names a release file of another version than project() in CMakeLists.txt";
         }
@@ -122,17 +141,19 @@ TEST(TheDocuments, StateTheSizeOfTheOutput)
     const auto lines = static_cast<std::size_t>(std::count(golden.begin(), golden.end(), '\n'));
     struct Statement {
         const char* document;
-        const char* pattern;
+        const char* before;
         std::size_t size;
     };
     for (const Statement& statement :
-         {Statement{"README.md", R"(writes the same (\d+) bytes)", golden.size()},
-          Statement{"man/grade-report.1", R"(writes the same (\d+) bytes)", golden.size()},
-          Statement{"README.md", R"(CR LF line ends, (\d+) bytes)", golden.size() + lines}}) {
-        const std::vector<Found> stated =
-            findAll(statement.document, std::regex(statement.pattern));
-        ASSERT_EQ(stated.size(), 1U) << statement.document << " does not state the size that '"
-                                     << statement.pattern << "' finds, once";
+         {Statement{"README.md", "writes the same ", golden.size()},
+          Statement{"man/grade-report.1", "writes the same ", golden.size()},
+          Statement{"README.md", "CR LF line ends, ", golden.size() + lines}}) {
+        std::vector<Found> stated = findAfter(statement.document, statement.before, kDigits);
+        stated.erase(std::remove_if(stated.begin(), stated.end(),
+                                    [](const Found& found) { return found.text.empty(); }),
+                     stated.end());
+        ASSERT_EQ(stated.size(), 1U) << statement.document << " does not state once the size "
+                                     << "that follows '" << statement.before << "'";
         EXPECT_EQ(stated.front().text, std::to_string(statement.size))
             << statement.document << ", line " << stated.front().line << ", states another size";
     }
