@@ -208,29 +208,32 @@ add_to_record() {
     { sed '$d' "$record" && printf 'file %s\nin %s\nend\n' "$1" "$2"; } >"$record.edit"
     mv "$record.edit" "$record"
 }
+# One install, and each case a changed copy of its record.
 prefix="$work/p/café$decoy"
 install_under "$prefix"
+cp "$record" "$work/record"
+record_as_written() { cp "$work/record" "$record"; }
 sed -i '5s|^file /|file |' "$record"
 uninstall_refuses "$prefix" "names no absolute path in its plain form" "a record line without its '/'"
-install_under "$prefix"
+record_as_written
 echo victim >"$work/victim"
 add_to_record "$work/victim" "$work"
 uninstall_refuses "$prefix" "lies neither under the prefix" "a record line naming a file outside"
 [[ $(cat "$work/victim") == victim ]] || fail "the uninstall removed a file outside the prefix"
-install_under "$prefix"
+record_as_written
 add_to_record "$prefix/share" "$prefix"
 uninstall_refuses "$prefix" "names a folder" "a record line naming a folder"
-install_under "$prefix"
+record_as_written
 sed -i '1s|^prefix |Prefix |' "$record"
 uninstall_refuses "$prefix" "does not begin with 'prefix '" "a record of another form"
-install_under "$prefix"
+record_as_written
 sed -i '$d' "$record"
 uninstall_refuses "$prefix" "ends before its line" "a record cut short"
-install_under "$prefix"
+record_as_written
 sed -i "1s|\$|;$decoy|" "$record"
 uninstall_refuses "$prefix" "at its ';'" "a prefix with ';'"
+record_as_written
 # A folder of the prefix that now leads to the decoy's, which holds files of the same names.
-install_under "$prefix"
 mv "$prefix/share/doc" "$work/doc"
 ln -s "$decoy/share/doc" "$prefix/share/doc"
 refused "has become a link" "a folder of the prefix replaced by a link"
