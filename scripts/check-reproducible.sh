@@ -22,9 +22,8 @@ keep=${1:-}
 [[ $(id -u) -eq 0 ]] || fail "only root can build as another user"
 builder=nobody
 
-need git:git cmake:cmake make:make g++:g++ dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file \
-    strip-nondeterminism:strip-nondeterminism i686-w64-mingw32-g++:g++-mingw-w64-i686 \
-    reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
+mapfile -t tools < <(package_tools deb win32)
+need "${tools[@]}" git:git dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
     /usr/lib/locale/et_EE.utf8:locales-all
 
 # What reprotest varies between its control build and the experiment, in the order of its list.

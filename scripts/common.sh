@@ -158,12 +158,13 @@ make_package() {
     echo "${made[0]}"
 }
 
-# What making the package of a preset (deb or win32) needs. Usage: need_package_tools PRESET
-need_package_tools() {
-    local compiler=g++:g++
-    [[ $1 != win32 ]] || compiler=i686-w64-mingw32-g++:g++-mingw-w64-i686
-    need cmake:cmake make:make "$compiler" dpkg-buildflags:dpkg-dev file:file \
+# What making the packages of the presets given (deb, win32) needs, a line each, as need takes
+# them. Usage: package_tools PRESET...
+package_tools() {
+    printf '%s\n' cmake:cmake make:make dpkg-buildflags:dpkg-dev file:file \
         strip-nondeterminism:strip-nondeterminism
+    if [[ " $* " == *" deb "* ]]; then echo g++:g++; fi
+    if [[ " $* " == *" win32 "* ]]; then echo i686-w64-mingw32-g++:g++-mingw-w64-i686; fi
 }
 
 # The package of a preset (deb or win32) that a check is to check: the one it was given, or one
@@ -173,7 +174,9 @@ package_to_check() {
         [[ -f $3 ]] || fail "no package $3"
         realpath -- "$3"
     else
-        need_package_tools "$1" >&2
+        local tools
+        mapfile -t tools < <(package_tools "$1")
+        need "${tools[@]}" >&2
         say "making the $1 package" >&2
         make_package "$(dirname "${BASH_SOURCE[0]}")/.." "$1" "$2"
     fi
