@@ -37,43 +37,18 @@ function(install_one folder name)
 endfunction()
 
 set(program $<TARGET_FILE_NAME:grade-report>)
-# debhelper's steps (dh_strip, dh_compress, dh_installdocs) work only in a Debian source package;
-# what they do to this package's files is done here.
+# The documents that ship with the program, and what the Debian package ships in place of each.
+file(STRINGS packaging/documents shipped REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/documents)
 if(GRADE_REPORT_DEBIAN_PACKAGE)
-  # Stripped as dh_strip strips a program: its symbols and debugging sections, and the compiler's
-  # .comment and .note sections, go.
-  install_one(${program_dir} ${program} TARGETS grade-report RUNTIME
-    CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program_dir}/${program}\"
-      COMMAND_ERROR_IS_FATAL ANY)")
-  install_one(${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides ${PROJECT_NAME}
-    FILES packaging/deb/lintian-overrides RENAME ${PROJECT_NAME})
-  find_program(GZIP_PROGRAM gzip REQUIRED)
-  set(compressed)
-  foreach(document man/grade-report.1 packaging/deb/changelog)
-    get_filename_component(name ${document} NAME)
-    set(copy ${CMAKE_CURRENT_BINARY_DIR}/debian/${name})
-    # As dh_compress does; -n keeps the name and time of the file out of the archive.
-    add_custom_command(OUTPUT ${copy}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${document} ${copy}
-      COMMAND ${GZIP_PROGRAM} -9nf ${copy}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${document}
-      VERBATIM)
-    list(APPEND compressed ${copy}.gz)
-  endforeach()
-  add_custom_target(debian-documents ALL DEPENDS ${compressed})
-  install_one(${CMAKE_INSTALL_MANDIR}/man1 grade-report.1.gz
-    FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/grade-report.1.gz)
-  foreach(document README.md packaging/deb/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
-    get_filename_component(name ${document} NAME)
-    install_one(${doc_dir} ${name} FILES ${document})
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/DebianPackage.cmake)
 else()
   install_one(${program_dir} ${program} TARGETS grade-report RUNTIME)
   if(NOT WIN32)
     install_one(${CMAKE_INSTALL_MANDIR}/man1 grade-report.1 FILES man/grade-report.1)
   endif()
-  foreach(document README.md LICENSE)
+  foreach(line IN LISTS shipped)
+    string(REGEX REPLACE " .*" "" document "${line}")
     install_one(${doc_dir} ${document} FILES ${document})
   endforeach()
 endif()

@@ -28,6 +28,15 @@ endif()
 # CPack copies the package it made into CPACK_OUTPUT_FILE_PREFIX, and names it there: dist/ in
 # the source, whatever folder CPack works in.
 set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
+# The README installs dist/grade-report_*.deb: the package made now, not also one of an earlier
+# commit, whose name holds another version.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${CPACK_PACKAGE_DIRECTORY}")
+  file(GLOB earlier "${pattern}/${CPACK_PACKAGE_NAME}_*.deb")
+  foreach(package IN LISTS earlier)
+    file(REMOVE "${package}")
+  endforeach()
+endif()
 
 # CPack installs the files to pack in a working folder under its output folder, dist/ in the
 # source, and two of its steps go wrong on that folder's path. Its archive writers convert the
@@ -42,6 +51,11 @@ set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
 # Native Windows paths reach the archive writers unconverted, and a link there needs rights.
 set(plain_path "^[-A-Za-z0-9_./+,=@% ]*$")
 if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
+  # A temporary folder whose own path is not plain will not do: the system's will.
+  if(NOT "$ENV{TMPDIR}" MATCHES "${plain_path}")
+    message(STATUS "CPack works through a link in /tmp, as TMPDIR=$ENV{TMPDIR} is not plain")
+    set(ENV{TMPDIR} /tmp)
+  endif()
   # Made absolute, as CPack takes a relative folder from somewhere else than mktemp does; then the
   # earlier runs' folders beside it.
   execute_process(
@@ -55,8 +69,7 @@ if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
   if(NOT folder MATCHES "${plain_path}")
     file(REMOVE_RECURSE "${folder}")
     message(FATAL_ERROR "The package is made through ${folder}, whose path holds more than "
-      "ASCII letters, digits, spaces and -_./+,=@%, which CPack cannot work in: set TMPDIR to a "
-      "folder whose path does not.")
+      "ASCII letters, digits, spaces and -_./+,=@%, which CPack cannot work in.")
   endif()
   file(LOCK "${folder}/lock" GUARD PROCESS)
   foreach(earlier IN LISTS folders)

@@ -16,8 +16,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "table of their scores, totals, integer averages and letter marks. Its"
   "Korean texts are written in code page 949 (EUC-KR). Every run writes the"
   "same bytes. A failed write is reported on standard error, with exit status 1.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 elseif(GRADE_REPORT_DEBIAN_PACKAGE)
@@ -32,6 +30,8 @@ if(NOT GRADE_REPORT_DEBIAN_PACKAGE)
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The release's version and the commit's (DebianPackage.cmake).
+set(CPACK_DEBIAN_PACKAGE_VERSION ${GRADE_REPORT_DEBIAN_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -82,11 +82,8 @@ say "by default the parent installs its own README and none of grade-report's fi
 cmake "$build" -DGRADE_REPORT_INSTALL=ON >/dev/null ||
     fail "the parent does not configure with GRADE_REPORT_INSTALL=ON"
 files=$(install_parent installed)
-expected="bin/grade-report
-share/doc/grade-report/LICENSE
-share/doc/grade-report/README.md
-share/doc/parent/README.md
-share/man/man1/grade-report.1"
+expected=$({ printf '%s\n' bin/grade-report share/doc/parent/README.md share/man/man1/grade-report.1 &&
+    shipped_documents installed | sed 's|^|share/doc/grade-report/|'; } | sort)
 [[ $files == "$expected" ]] ||
     fail "with GRADE_REPORT_INSTALL=ON the parent installs"$'\n'"$files"$'\n'"and not"$'\n'"$expected"
 status=0
@@ -94,10 +91,10 @@ status=0
 [[ $status -eq 0 ]] || fail "the installed grade-report exited with status $status"
 cmp "$work/transcript" "$golden" ||
     fail "the installed grade-report does not write the golden transcript"
-for file in README.md LICENSE; do
+while read -r file; do
     cmp "$work/installed/share/doc/grade-report/$file" "$root/$file" ||
         fail "the installed share/doc/grade-report/$file is not grade-report's"
-done
+done < <(shipped_documents installed)
 cmp "$work/installed/share/man/man1/grade-report.1" "$root/man/grade-report.1" ||
     fail "the installed manual page is not grade-report's"
 [[ $(cat "$work/installed/share/doc/parent/README.md") == parent ]] ||
@@ -130,8 +127,8 @@ record="$top/install_record.txt"
 # staged installs, where each prefix ends if its path is cut at a byte beyond ASCII or at ';', and
 # where a record names files that no install wrote.
 decoy="$work/decoy"
-decoys=(bin/grade-report share/man/man1/grade-report.1 share/doc/grade-report/README.md
-    share/doc/grade-report/LICENSE)
+mapfile -t decoys < <(printf '%s\n' bin/grade-report share/man/man1/grade-report.1 &&
+    shipped_documents installed | sed 's|^|share/doc/grade-report/|')
 for file in "${decoys[@]}"; do
     mkdir -p "$(dirname "$decoy/$file")"
     echo decoy >"$decoy/$file"
@@ -145,9 +142,11 @@ decoys_stay() {
 # Whether an install put the program, the page and the documents, these in the folder DOCS of the
 # prefix, under ROOT (the prefix, or where DESTDIR put it). Usage: installed ROOT [DOCS]
 installed() {
-    local docs=${2:-share/doc/grade-report}
-    [[ -x $1/bin/grade-report && -f $1/share/man/man1/grade-report.1 ]] &&
-        cmp -s "$1/$docs/README.md" "$root/README.md" && cmp -s "$1/$docs/LICENSE" "$root/LICENSE"
+    local docs=${2:-share/doc/grade-report} document
+    [[ -x $1/bin/grade-report && -f $1/share/man/man1/grade-report.1 ]] || return
+    while read -r document; do
+        cmp -s "$1/$docs/$document" "$root/$document" || return
+    done < <(shipped_documents installed)
 }
 # Whether nothing is left of an install whose prefix it made, under ROOT, nor the records.
 # Usage: uninstalled ROOT
@@ -232,9 +231,8 @@ done
 left=$(contents "$prefix" | tr '\n' ' ')
 [[ $left == "./bin ./bin/grade-report ./share ./share/doc ./share/doc/grade-report ./share/man ./share/man/man1 ./share/man/man1/grade-report.1 " ]] ||
     fail "the uninstall of files that are no longer the install's left $left"
-for kept in "$work/page:man/grade-report.1" "$work/docs/README.md:README.md" "$work/docs/LICENSE:LICENSE"; do
-    cmp -s "${kept%%:*}" "$root/${kept#*:}" || fail "the uninstall removed ${kept%%:*} through a link"
-done
+cmp -s "$work/page" "$root/man/grade-report.1" || fail "the uninstall removed $work/page through a link"
+installed "$prefix" || fail "the uninstall removed files through links"
 [[ ! -e $record ]] || fail "the uninstall that kept files it should keep left its record"
 rm -r "$prefix" "$work/page" "$work/docs"
 say "the uninstall keeps, naming why, a file of other bytes, a link in a file's place, and files" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian package: lintian, with its informational and pedantic tags, reports nothing
-# but the tags that the package overrides; hardening-check finds in its program every protection
-# that this release's default dpkg-buildflags give. Then installs it as a user would, runs the
+# Checks the Debian package: it holds the documents that packaging/documents names, compressed
+# as dh_compress compresses them, and the changelog, and no other; lintian, with its informational
+# and pedantic tags, reports nothing but the tags that the package overrides; hardening-check finds
+# in its program every protection that this release's default dpkg-buildflags give. Then installs it as a user would, runs the
 # installed program against the golden transcript, finds its manual page, purges it and checks
 # that none of its files remain. Checks the given package, or builds one first. Needs root.
 # Usage: scripts/check-deb.sh [PACKAGE]
@@ -28,6 +29,23 @@ need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscrip
 
 deb=$(package_to_check deb "$work/build.log" "${1:-}")
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
+
+# The documents that ship (packaging/documents), or what Debian ships in place of each, and the
+# changelog, compressed as dh_compress compresses them: each over 4 KiB but the copyright file.
+say "its documents"
+docs=/usr/share/doc/$(dpkg-deb -f "$deb" Package)
+while read -r document; do
+    name=$(basename "$document")
+    if [[ $name != copyright && $(wc -c <"$root/$document") -gt 4096 ]]; then name+=.gz; fi
+    echo "$docs/$name"
+done < <(shipped_documents debian) >"$work/documents"
+echo "$docs/changelog.gz" >>"$work/documents"
+package_files "$deb" | grep "^$docs/" | sort >"$work/held"
+lacks=$(sort "$work/documents" | comm -23 - "$work/held" | tr '\n' ' ')
+extra=$(sort "$work/documents" | comm -13 - "$work/held" | tr '\n' ' ')
+[[ -z $lacks ]] || fail "the package lacks ${lacks}which packaging/documents ships"
+[[ -z $extra ]] || fail "the package holds ${extra}which packaging/documents does not ship"
+say "$(tr '\n' ' ' <"$work/held")as packaging/documents has it"
 
 say "lintian -I --pedantic"
 status=0

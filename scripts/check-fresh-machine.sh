@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Follows the README on freshly installed machines, as a newcomer would: this machine's release
-# and Debian's current stable one, each bootstrapped once with mmdebstrap from the archives that
-# this machine's apt configuration uses, the two at the same time. What the README runs as root
-# runs as root on this machine's release, and on the stable one as an ordinary user with sudo,
-# written as the README says. On each, in the README's words and in this order:
+# Follows the README on freshly installed machines, as a newcomer would: the Debian releases that
+# the README's requirements name ("On Debian 12 or 13"), each bootstrapped once with mmdebstrap from
+# the archives that this machine's apt configuration uses, all at the same time. What the README
+# runs as root runs as root on this machine's release, and on another as an ordinary user with
+# sudo, written as the README says. On each, in the README's words and in this order:
 #   - the requirements line, answered yes;
 #   - on this machine's release, en_US.UTF-8 made with locale-gen, and the user's shell set to it,
-#     with LANGUAGE, for every line the user runs; on the other, no locale set;
+#     with LANGUAGE, for every line the user runs; on another, no locale set;
 #   - as an ordinary user, in their own clone, in a folder whose name holds Korean letters and a
 #     space: the build-and-run line, which must show the report, then the build-and-test line,
 #     which must pass with no test skipped;
 #   - in that clone, with the report kept in it as the README suggests and a folder of notes, the
 #     README's release tarball, twice: the same bytes, exactly the files that git tracks, and the
-#     same bytes on both releases;
+#     same bytes on every release;
 #   - the Debian package's requirements line; the package made as the user, in the clone and in
-#     the tarball unpacked as the README says in the user's home, a plain path, the same bytes;
-#   - the package installed, the installed program checked against the golden transcript, then
+#     the tarball unpacked as the README says in the user's home, a plain path, the same bytes; on
+#     another release than this machine's, the same bytes again from a shell that exports each
+#     variable that the release's CMake documents as controlling a build;
+#   - the package installed, the installed program checked against the golden transcript; the
+#     package of a later commit made and installed with the same lines, which replaces it; then
 #     purged, none of its files left;
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
 #     the README's uninstall, none of the installed files left, nor the install's manifest;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
-#     says, and what the zip holds; on the other, check-deb.sh on the package made there, and,
+#     says, and what the zip holds; on another, check-deb.sh on the package made there, and,
 #     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
 # Given suites (bash scripts/check-fresh-machine.sh testing), it checks those instead, one that is
-# not this machine's release as the stable one. Needs root. Each release has its own log, shown when both are done; the machines are removed,
-# and what was mounted in them unmounted, whatever happens.
+# not this machine's release as another. Needs root. Each release has its own log, shown when all
+# are done; the machines are removed, and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +37,7 @@ readme="$root/README.md"
 golden="$root/tests/data/transcript.golden"
 
 [[ $(id -u) -eq 0 ]] || fail "only root can bootstrap a system and enter it"
-need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg
+need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg jq:jq
 started=$SECONDS
 
 requirements_line=$(readme_command "$readme" Requirements)
@@ -81,19 +84,29 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# The release that the archive's stable suite is now, from its Release file, so that this
-# machine's release is not bootstrapped twice when it is the stable one.
-/usr/lib/apt/apt-helper download-file "${archive%/}/dists/stable/Release" "$work/Release" \
-    >"$work/Release.log" 2>&1 || {
-    cat "$work/Release.log" >&2
-    fail "could not fetch the stable suite's Release file from $archive"
-}
-stable=$(sed -n 's/^Codename: //p' "$work/Release")
-[[ -n $stable ]] || fail "the stable suite's Release file in $archive names no codename"
-suites=("$own")
-if [[ $stable != "$own" ]]; then suites+=(stable); fi
+# The releases that the README's requirements name, each by the codename that the archive gives
+# its version now, as the Release files of the suites that hold released versions say: a new
+# stable release changes nothing here until the README names it.
+numbers=$(readme_section "$readme" Requirements | sed -n 's/^On Debian \([0-9][0-9 ,or]*\).*/\1/p' |
+    head -n 1 | grep -oE '[0-9]+' || true)
+[[ -n $numbers ]] || fail "the README's requirements name no release, as 'On Debian 12 or 13' does"
+declare -A codename_of
+for released in oldoldstable oldstable stable; do
+    /usr/lib/apt/apt-helper download-file "${archive%/}/dists/$released/Release" \
+        "$work/$released.Release" >>"$work/Release.log" 2>&1 || continue
+    version=$(sed -n 's/^Version: \([0-9]*\).*/\1/p' "$work/$released.Release")
+    codename_of[$version]=$(sed -n 's/^Codename: //p' "$work/$released.Release")
+done
+suites=()
+for number in $numbers; do
+    [[ -n ${codename_of[$number]:-} ]] || {
+        cat "$work/Release.log" >&2
+        fail "the README names Debian $number, which no released suite of $archive is"
+    }
+    suites+=("${codename_of[$number]}")
+done
 # Or the suites given, such as testing, to try the next release; one that is not this machine's
-# release is checked as the stable one is.
+# release is checked as the README's other releases are.
 if (($#)); then suites=("$@"); fi
 
 
@@ -183,7 +196,6 @@ check_release() {
     # shellcheck disable=SC2034 # say's prefix
     script_name="check-fresh-machine, $suite"
     codename=$suite
-    if [[ $suite == stable ]]; then codename=$stable; fi
     # This machine's release, or another.
     local own_release=no
     if [[ $codename == "$own" ]]; then own_release=yes; fi
@@ -210,7 +222,7 @@ check_release() {
         if [[ -n $from ]]; then sources+=("deb $from $suite$suffix main"); fi
     done
 
-    say "bootstrapping a minimal $codename ($suite), which installs recommended packages as Debian does"
+    say "bootstrapping a minimal $codename, which installs recommended packages as Debian does"
     # dpkg that skips syncing every file it writes, and apt that fetches no translated
     # descriptions, are done sooner; what they install is the same.
     mmdebstrap --mode=root --variant=apt \
@@ -218,7 +230,7 @@ check_release() {
         --dpkgopt=force-unsafe-io "${include[@]}" "$suite" "$machine" "${sources[@]}" \
         >"$logs/bootstrap.log" 2>&1 || {
         cat "$logs/bootstrap.log" >&2
-        fail "could not bootstrap $codename ($suite) from ${sources[*]}: is the archive reachable, and does this machine's debian-archive-keyring know its keys?"
+        fail "could not bootstrap $codename from ${sources[*]}; mmdebstrap said:"$'\n'"$(grep -E '^(E|W): ' "$logs/bootstrap.log" | tail -n 5)"
     }
     # The tests need the system's devices, a terminal and processes, as on any machine.
     mount --rbind /dev "$machine/dev"
@@ -300,6 +312,18 @@ check_release() {
     cmp "${debs[0]}" "${from_tarball[0]}" ||
         fail "the packages made in the clone and from the release tarball differ"
     say "the package made in the clone and from the release tarball are the same $(wc -c <"${debs[0]}") bytes"
+    # This machine's release is checked so by check-reproducible.sh, with this machine's CMake.
+    if [[ $own_release == no ]]; then
+        preset_empties_build_variables "$machine"
+        local exported
+        mapfile -t exported < <(hostile_build_variables "$machine")
+        cp "${debs[0]}" "$logs/package.deb"
+        readme_step package-from-a-shell-that-exports "$user" "$clone" \
+            "export $(printf '%q ' "${exported[@]}")&& $deb_line"
+        cmp "$logs/package.deb" "${debs[0]}" ||
+            fail "the package made from a shell that exports ${exported[*]} differs"
+        say "the same bytes from a shell that exports ${exported[*]}"
+    fi
 
     package_files "${debs[0]}" >"$logs/package-files"
     admin_step package-install "$clone" "$deb_install_line" yes
@@ -309,6 +333,24 @@ check_release() {
     cmp "$logs/installed.out" "$golden" ||
         fail "the installed /usr/bin/grade-report does not write the golden transcript"
     say "the installed /usr/bin/grade-report writes the golden transcript"
+
+    # The user commits, a minute after the commit that the clone holds, and makes and installs the
+    # package again with the README's lines: apt replaces the installed one with it.
+    local first later
+    first=$(dpkg-deb -f "${debs[0]}" Version)
+    readme_step later-commit "$user" "$clone" "GIT_COMMITTER_DATE=\"\$((\$(git log -1 --format=%ct) + 60)) +0000\" git -c user.name=Newcomer -c user.email=newcomer@example.org commit -q --allow-empty -m 'A later commit'"
+    readme_step package-of-later-commit "$user" "$clone" "$deb_line"
+    later=("$machine$clone"/dist/grade-report_*.deb)
+    [[ ${#later[@]} -eq 1 && -f ${later[0]} ]] ||
+        fail "after a later commit, the deb preset left ${#later[@]} packages in dist/, not one"
+    admin_step package-upgrade "$clone" "$deb_install_line" yes
+    local installed
+    # shellcheck disable=SC2016 # dpkg-query's own field
+    installed=$(chroot "$machine" dpkg-query -W -f='${Version}' grade-report)
+    [[ $installed == "$(dpkg-deb -f "${later[0]}" Version)" && $installed != "$first" ]] ||
+        fail "after the later commit's package, grade-report $installed is installed, not the later commit's"
+    say "the later commit's package replaced grade-report $first with $installed"
+    debs=("${later[@]}")
     admin_step package-purge "$clone" "$purge_line" yes
     none_remain "the purge" "$logs/package-files"
     [[ ! -e $machine/usr/share/doc/grade-report ]] ||

@@ -81,8 +81,12 @@ zip=$(package_to_check win32 "$work/build.log" "${1:-}")
 say "unpacking $(basename "$zip")"
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$work/$(basename "$zip" .zip)"
-contents=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
-[[ $contents == "./LICENSE ./README.md ./grade-report.exe " ]] || fail "the zip holds $contents"
+# The program and the documents that ship (packaging/documents), and nothing else.
+contents=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+expected=$({ echo grade-report.exe && shipped_documents installed; } | sort)
+[[ $contents == "$expected" ]] || fail "the zip lacks $(comm -13 <(echo "$contents") <(echo "$expected") |
+    tr '\n' ' ')and holds $(comm -23 <(echo "$contents") <(echo "$expected") | tr '\n' ' ')beyond" \
+    "the program and packaging/documents"
 exe="$folder/grade-report.exe"
 symbols=$(i686-w64-mingw32-nm "$exe" 2>&1 || true)
 [[ $symbols == *"no symbols"* ]] || fail "the program in the zip is not stripped"

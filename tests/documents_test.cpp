@@ -108,23 +108,26 @@ TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
 }
 
 // Every name of a release file that the documents give: the tarball, its folder, the zip and its
-// folder. A release's README must name its tarball and its zip.
+// folder, and the Debian package (grade-report_1.0.0+git...). A release's README must name its
+// tarball and its zip.
 TEST(TheVersion, IsTheOneThatTheDocumentsNameReleaseFilesWith)
 {
     for (const char* document : {"README.md", "docs/maintaining.md"}) {
-        for (const Found& name : findAfter(document, "grade-report-", kVersionCharacters)) {
-            // Other names that begin so, such as grade-report-tests, name no version.
-            if (name.text.empty() || kDigits.find(name.text.front()) == std::string::npos) {
-                continue;
+        for (const char* start : {"grade-report-", "grade-report_"}) {
+            for (const Found& name : findAfter(document, start, kVersionCharacters)) {
+                // Other names that begin so, such as grade-report-tests, name no version.
+                if (name.text.empty() || kDigits.find(name.text.front()) == std::string::npos) {
+                    continue;
+                }
+                // A version is followed by its file's ending: grade-report-1.0.0.tar.gz.
+                std::string version = name.text;
+                while (!version.empty() && version.back() == '.') {
+                    version.pop_back();
+                }
+                EXPECT_EQ(version, kVersion) << document << ", line " << name.line
+                                             << ", names a release file of another version "
+                                                "than project() in CMakeLists.txt";
             }
-            // A version is followed by its file's ending: grade-report-1.0.0.tar.gz.
-            std::string version = name.text;
-            while (!version.empty() && version.back() == '.') {
-                version.pop_back();
-            }
-            EXPECT_EQ(version, kVersion)
-                << document << ", line " << name.line
-                << ", names a release file of another version than project() in CMakeLists.txt";
         }
     }
     const std::string readme = readFile(sourceFile("README.md"));
