@@ -404,8 +404,7 @@ check_release() {
         # By its plain name: cmake -E tar cannot read a path of Korean letters in the C locale.
         held=$(cd "$(dirname "${zips[0]}")" && cmake -E tar tf "$folder.zip" | sort | tr '\n' ' ')
         local expected
-        expected=$({ echo grade-report.exe && shipped_documents installed; } | sed "s|^|$folder/|" |
-            sort | tr '\n' ' ')
+        expected=$(zip_files | sed "s|^|$folder/|" | tr '\n' ' ')
         [[ $held == "$expected" ]] ||
             fail "$(basename "${zips[0]}") holds $held, not the program and packaging/documents: $expected"
         say "$(basename "${zips[0]}") holds $held"

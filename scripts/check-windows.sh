@@ -83,7 +83,7 @@ say "unpacking $(basename "$zip")"
 folder="$work/$(basename "$zip" .zip)"
 # The program and the documents that ship (packaging/documents), and nothing else.
 contents=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
-expected=$({ echo grade-report.exe && shipped_documents installed; } | sort)
+expected=$(zip_files)
 [[ $contents == "$expected" ]] || fail "the zip lacks $(comm -13 <(echo "$contents") <(echo "$expected") |
     tr '\n' ' ')and holds $(comm -23 <(echo "$contents") <(echo "$expected") | tr '\n' ' ')beyond" \
     "the program and packaging/documents"

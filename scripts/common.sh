@@ -140,6 +140,12 @@ shipped_documents() {
         "$(dirname "${BASH_SOURCE[0]}")/../packaging/documents"
 }
 
+# The files that the Windows zip holds in its folder: the program and the documents, one a line,
+# sorted. Usage: zip_files
+zip_files() {
+    { echo grade-report.exe && shipped_documents installed; } | sort
+}
+
 # The environment variables that a system's CMake documents as controlling a build, under the
 # heading of that name, one a line: CMAKE_<LANG>_... for C++, the one language that the project
 # compiles; <PackageName>_ROOT left out, as a package's build looks for no package.
