@@ -115,6 +115,9 @@ say "installing and uninstalling the project at the top level"
 source="$work/source"
 mkdir "$source"
 tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./dist -cf - . | tar -x -C "$source"
+# tar gives it the mode of the source's own folder, which a clone into a folder that mktemp made
+# has rwx------.
+chmod 755 "$source"
 # Usage: build_tree SOURCE BUILD
 build_tree() {
     { cmake -S "$1" -B "$2" -G "Unix Makefiles" -DBUILD_TESTING=OFF && cmake --build "$2" -j 2; } \
