@@ -1,9 +1,5 @@
 # Run by cpack as it starts to make a package (CPACK_PROJECT_CONFIG_FILE).
 
-# The installs that cpack runs to gather each package's files are no installs to undo: they keep
-# no record (InstallRecord.cmake).
-set(ENV{GRADE_REPORT_PACKAGING} 1)
-
 # Every time stamp in a package is the source's date: SOURCE_DATE_EPOCH where the caller sets it,
 # else the date of the newest entry of the Debian changelog, which a release tarball carries as a
 # clone does (git's history it does not).
@@ -29,7 +25,7 @@ endif()
 # the source, whatever folder CPack works in.
 set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
 # The README installs dist/grade-report_*.deb: the package made now, not also one of an earlier
-# commit, whose name holds another version.
+# release, whose name holds another version.
 if(CPACK_GENERATOR STREQUAL "DEB")
   string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${CPACK_PACKAGE_DIRECTORY}")
   file(GLOB earlier "${pattern}/${CPACK_PACKAGE_NAME}_*.deb")

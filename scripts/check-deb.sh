@@ -2,7 +2,8 @@
 # Checks the Debian package: it holds the documents that packaging/documents names, compressed
 # as dh_compress compresses them, and the changelog, and no other; lintian, with its informational
 # and pedantic tags, reports nothing but the tags that the package overrides; hardening-check finds
-# in its program every protection that this release's default dpkg-buildflags give. Then installs it as a user would, runs the
+# in its program every protection that this release's default dpkg-buildflags give. Then installs
+# it with the README's line over a package whose version named a commit after 1.0.0, runs the
 # installed program against the golden transcript, finds its manual page, purges it and checks
 # that none of its files remain. Checks the given package, or builds one first. Needs root.
 # Usage: scripts/check-deb.sh [PACKAGE]
@@ -25,21 +26,27 @@ trap cleanup EXIT
 . "$root/scripts/common.sh"
 
 [[ $(id -u) -eq 0 ]] || fail "only root can install the package, which this check does"
+# A version that a package made from a commit after 1.0.0 had.
+commit_version=1.0.0+git20261231.235959.52f87aa
 need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts readelf:binutils
 
 deb=$(package_to_check deb "$work/build.log" "${1:-}")
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
 
-# The documents that ship (packaging/documents), or what Debian ships in place of each, and the
-# changelog, compressed as dh_compress compresses them: each over 4 KiB but the copyright file.
+# The documents that ship (packaging/documents), Debian's copyright file in the place of LICENSE,
+# and the changelog, compressed as dh_compress compresses them: each over 4 KiB but the copyright
+# file.
 say "its documents"
 docs=/usr/share/doc/$(dpkg-deb -f "$deb" Package)
-while read -r document; do
-    name=$(basename "$document")
-    if [[ $name != copyright && $(wc -c <"$root/$document") -gt 4096 ]]; then name+=.gz; fi
-    echo "$docs/$name"
-done < <(shipped_documents debian) >"$work/documents"
-echo "$docs/changelog.gz" >>"$work/documents"
+{
+    echo "$docs/copyright" && echo "$docs/changelog.gz"
+    shipped_documents | while read -r document; do
+        [[ $document != LICENSE ]] || continue
+        name=$(basename "$document")
+        if [[ $(wc -c <"$root/$document") -gt 4096 ]]; then name+=.gz; fi
+        echo "$docs/$name"
+    done
+} >"$work/documents"
 package_files "$deb" | grep "^$docs/" | sort >"$work/held"
 lacks=$(sort "$work/documents" | comm -23 - "$work/held" | tr '\n' ' ')
 extra=$(sort "$work/documents" | comm -13 - "$work/held" | tr '\n' ' ')
@@ -91,14 +98,32 @@ if [[ -z $floor ]] || ! dpkg --compare-versions "$floor" ge "$needed"; then
 fi
 say "it depends on libc6 (>= $floor); its program needs $needed"
 
-say "installing it"
+# Over a package of the kind made before the Debian package took the release's version, which
+# named the commit after the release's own, as the README installs it, without a question asked.
+say "installing it with the README's line, over grade-report $commit_version"
 package=$(dpkg-deb -f "$deb" Package)
 installed=$package
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail "apt-get install"
+mkdir -p "$work/old/DEBIAN" "$work/old/usr/bin" "$work/tree/dist"
+printf '#!/bin/sh\necho "grade-report %s"\n' "$commit_version" >"$work/old/usr/bin/grade-report"
+chmod 755 "$work/old/usr/bin/grade-report"
+printf '%s\n' "Package: $package" "Version: $commit_version" \
+    "Architecture: $(dpkg-deb -f "$deb" Architecture)" "Maintainer: $(dpkg-deb -f "$deb" Maintainer)" \
+    "Description: grade report, as a commit after 1.0.0 made it" >"$work/old/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/old.deb" >/dev/null ||
+    fail "apt-get install $work/old.deb"
+cp "$deb" "$work/tree/dist/"
+install_line=$(readme_command "$root/README.md" "The Debian package" 3)
+(cd "$work/tree" && bash -c "$install_line") </dev/null >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "the README's line did not install it over $commit_version"; }
+version=$(dpkg-query -W -f='${Version}' "$package")
+[[ $version == "$(dpkg-deb -f "$deb" Version)" ]] ||
+    fail "after the README's line, $package $version is installed"
 /usr/bin/grade-report | cmp - "$golden" || fail "the installed program does not write the golden transcript"
 page=$(man -w grade-report) || fail "man finds no manual page for grade-report"
 [[ $page == /usr/share/man/man1/grade-report.1.gz ]] || fail "man finds $page, not the package's page"
-say "the installed program writes the golden transcript; its manual page is $page"
+say "it replaced $commit_version with $version; the installed program writes the golden" \
+    "transcript; its manual page is $page"
 
 say "purging it"
 package_files "$deb" >"$work/files"

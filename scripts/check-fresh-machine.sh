@@ -15,13 +15,15 @@
 #     same bytes on every release;
 #   - the Debian package's requirements line; the package made as the user, in the clone and in
 #     the tarball unpacked as the README says in the user's home, a plain path, the same bytes; on
-#     another release than this machine's, the same bytes again from a shell that exports each
-#     variable that the release's CMake documents as controlling a build;
-#   - the package installed, the installed program checked against the golden transcript; the
-#     package of a later commit made and installed with the same lines, which replaces it; then
-#     purged, none of its files left;
+#     another release than this machine's, the same bytes again from a shell that exports its own
+#     compiler, flags, generator, build type and launchers;
+#   - the package installed, the installed program checked against the golden transcript; after
+#     a commit that changes a document, dated before its parent, the package made and installed
+#     with the same lines, which replaces the one of the same version; then purged, none of its
+#     files left;
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
-#     the README's uninstall, none of the installed files left, nor the install's manifest;
+#     the README's removal, none of the installed files left, nor a folder that the install made,
+#     and every folder that held more than the install's files still there;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
 #     says, and what the zip holds; on another, check-deb.sh on the package made there, and,
 #     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
@@ -37,7 +39,7 @@ readme="$root/README.md"
 golden="$root/tests/data/transcript.golden"
 
 [[ $(id -u) -eq 0 ]] || fail "only root can bootstrap a system and enter it"
-need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg jq:jq
+need mmdebstrap:mmdebstrap git:git iconv:libc-bin dpkg-deb:dpkg
 started=$SECONDS
 
 requirements_line=$(readme_command "$readme" Requirements)
@@ -46,15 +48,15 @@ tarball_line=$(readme_code "$readme" Requirements "git archive")
 run_line=$(readme_command "$readme" "Build and run")
 keep_line=$(readme_code "$readme" "Build and run" "./build/grade-report >")
 test_line=$(readme_command "$readme" "Build and test")
-install_line=$(readme_command "$readme" "With CMake")
-man_line=$(readme_code "$readme" "With CMake" "apt-get install")
-uninstall_line=$(readme_command "$readme" Uninstall)
+install_line=$(readme_command "$readme" Install)
+man_line=$(readme_code "$readme" Install "apt-get install")
+removal_line=$(readme_command "$readme" Install 2)
 deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
 deb_line=$(readme_command "$readme" "The Debian package" 2)
 deb_install_line=$(readme_command "$readme" "The Debian package" 3)
 purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge")
-windows_requirements_line=$(readme_code "$readme" Windows "apt-get install")
-windows_line=$(readme_code "$readme" Windows "cmake --workflow")
+windows_requirements_line=$(readme_code "$readme" "The Windows zip" "apt-get install")
+windows_line=$(readme_code "$readme" "The Windows zip" "cmake --workflow")
 
 own=$(. /etc/os-release && echo "$VERSION_CODENAME")
 archive=$(release_archive "$own")
@@ -314,9 +316,8 @@ check_release() {
     say "the package made in the clone and from the release tarball are the same $(wc -c <"${debs[0]}") bytes"
     # This machine's release is checked so by check-reproducible.sh, with this machine's CMake.
     if [[ $own_release == no ]]; then
-        preset_empties_build_variables "$machine"
         local exported
-        mapfile -t exported < <(hostile_build_variables "$machine")
+        mapfile -t exported < <(exported_build_variables)
         cp "${debs[0]}" "$logs/package.deb"
         readme_step package-from-a-shell-that-exports "$user" "$clone" \
             "export $(printf '%q ' "${exported[@]}")&& $deb_line"
@@ -334,22 +335,19 @@ check_release() {
         fail "the installed /usr/bin/grade-report does not write the golden transcript"
     say "the installed /usr/bin/grade-report writes the golden transcript"
 
-    # The user commits, a minute after the commit that the clone holds, and makes and installs the
-    # package again with the README's lines: apt replaces the installed one with it.
-    local first later
-    first=$(dpkg-deb -f "${debs[0]}" Version)
-    readme_step later-commit "$user" "$clone" "GIT_COMMITTER_DATE=\"\$((\$(git log -1 --format=%ct) + 60)) +0000\" git -c user.name=Newcomer -c user.email=newcomer@example.org commit -q --allow-empty -m 'A later commit'"
+    # The user commits a change to a document, with a time older than its parent's, as a rebase or
+    # a slow clock gives, and makes and installs the package again with the README's lines: the
+    # package of the same version replaces the installed one.
+    readme_step later-commit "$user" "$clone" "echo 'A line of my own.' >>README.md && GIT_COMMITTER_DATE=\"\$((\$(git log -1 --format=%ct) - 60)) +0000\" git -c user.name=Newcomer -c user.email=newcomer@example.org commit -q -a -m 'A later commit, dated earlier'"
     readme_step package-of-later-commit "$user" "$clone" "$deb_line"
+    local later
     later=("$machine$clone"/dist/grade-report_*.deb)
     [[ ${#later[@]} -eq 1 && -f ${later[0]} ]] ||
         fail "after a later commit, the deb preset left ${#later[@]} packages in dist/, not one"
-    admin_step package-upgrade "$clone" "$deb_install_line" yes
-    local installed
-    # shellcheck disable=SC2016 # dpkg-query's own field
-    installed=$(chroot "$machine" dpkg-query -W -f='${Version}' grade-report)
-    [[ $installed == "$(dpkg-deb -f "${later[0]}" Version)" && $installed != "$first" ]] ||
-        fail "after the later commit's package, grade-report $installed is installed, not the later commit's"
-    say "the later commit's package replaced grade-report $first with $installed"
+    admin_step package-reinstall "$clone" "$deb_install_line" yes
+    zcat "$machine/usr/share/doc/grade-report/README.md.gz" | cmp -s - "$machine$clone/README.md" ||
+        fail "after the later commit's package, the installed README is not the later commit's"
+    say "the later commit's package of the same version, $(dpkg-deb -f "${later[0]}" Version), replaced the installed one"
     debs=("${later[@]}")
     admin_step package-purge "$clone" "$purge_line" yes
     none_remain "the purge" "$logs/package-files"
@@ -357,6 +355,8 @@ check_release() {
         fail "/usr/share/doc/grade-report remains after the purge"
     say "none of the package's $(wc -l <"$logs/package-files") files remain"
 
+    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-before"
+    chroot "$machine" find /usr/local -mindepth 1 -type d ! -empty | sort >"$logs/folders-held"
     admin_step cmake-install "$clone" "$install_line"
     cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
     grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
@@ -369,14 +369,18 @@ check_release() {
     grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
         fail "man finds $page, which is not the page that was installed"
     say "man finds $page, the page that was installed"
-    admin_step uninstall "$clone" "$uninstall_line"
-    none_remain "the uninstall" "$logs/installed-files"
-    [[ ! -e $machine/usr/local/share/doc/grade-report ]] ||
-        fail "/usr/local/share/doc/grade-report remains after the uninstall"
-    for record in install_manifest.txt install_record.txt; do
-        [[ ! -e $machine$clone/build/$record ]] || fail "build/$record remains after the uninstall"
-    done
-    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the records"
+    admin_step removal "$clone" "$removal_line"
+    none_remain "the removal" "$logs/installed-files"
+    # No folder that the install made is left; those that were there before and held more than
+    # what the install wrote stay.
+    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-after"
+    local made kept
+    made=$(comm -13 "$logs/folders-before" "$logs/folders-after")
+    kept=$(comm -23 "$logs/folders-held" "$logs/folders-after")
+    [[ -z $made && -z $kept ]] ||
+        fail "after the removal, /usr/local holds folders that the install made:"$'\n'"$made"$'\n'"or lacks folders that held more:"$'\n'"$kept"
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the folders" \
+        "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
 
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default

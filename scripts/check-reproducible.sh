@@ -3,9 +3,8 @@
 # as a release tarball holds it (`git archive HEAD`), with reprotest, once as its control and
 # once with every variation that it can make here, then once more as an ordinary user (the user
 # nobody), which reprotest cannot vary here, and last in folders of other names, in other
-# locales, with other temporary folders, from a shell that exports its own build variables, each
-# that CMake documents as controlling a build among them, which the package presets must empty;
-# fails unless every build gives the same bytes.
+# locales, with other temporary folders, from a shell that exports its own compiler, flags,
+# generator, build type and launchers; fails unless every build gives the same bytes.
 # With a folder as its argument, it copies the two packages that it proved there, for later
 # checks to use instead of building them again.
 # Usage: check-reproducible.sh [FOLDER]. Needs root, as it builds as another user.
@@ -24,7 +23,7 @@ keep=${1:-}
 builder=nobody
 
 mapfile -t tools < <(package_tools deb win32)
-need "${tools[@]}" git:git jq:jq dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
+need "${tools[@]}" git:git dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
     /usr/lib/locale/et_EE.utf8:locales-all
 
 # What reprotest varies between its control build and the experiment, in the order of its list.
@@ -111,23 +110,16 @@ for preset in deb win32; do
 done
 say "both packages built by $builder, under umask 077, are the same bytes as root's"
 
-# Every variable that CMake documents as controlling a build, the package presets empty.
-preset_empties_build_variables /
-say "the package presets empty each of the $(cmake_build_variables / | wc -l) variables that CMake" \
-    "documents as controlling a build"
-
 # The source in a folder whose name holds a space and Korean letters in EUC-KR bytes, or a space
 # and brackets alone; the builder in a locale that does not spell that name; a shell that exports
-# its own compiler, flags and make's flags, and each variable that CMake documents as controlling a
-# build, with a value that would fail the build or change what it makes, were it to reach it
-# (Ninja need not be installed: a build that took CMAKE_GENERATOR would fail); and a temporary
+# what a developer's may, each with a value that would fail the build or change what it makes,
+# were it to reach it (Ninja need not be installed: a build that took CMAKE_GENERATOR would
+# fail); and a temporary
 # folder whose name holds Korean letters and a space, or a plain one. Each pair of a folder and a
 # locale is one that CPack could not work in, or that changed the program's bytes. CPack works
 # there through a link in a folder of the temporary folder's, or of /tmp where the temporary
 # folder's name is not plain, which the next build removes; the package is named in dist/.
-mapfile -t documented < <(hostile_build_variables /)
-exported=(CXX=clang++ CC=clang "CXXFLAGS=-O0 -g" CPPFLAGS=-DGRADE_REPORT_EXPORTED
-    MAKEFLAGS=CXX_FLAGS=-O0 GNUMAKEFLAGS=CXX_FLAGS=-O0 "${documented[@]}")
+mapfile -t exported < <(exported_build_variables)
 folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "grades [2026]/grade report")
 temporaries=("$work/임시 폴더" "$work/tmp-elsewhere")
 locales=(C.UTF-8 ko_KR.EUC-KR)

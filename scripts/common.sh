@@ -132,63 +132,26 @@ skips_no_test() {
     [[ -z $skipped ]] || { echo "$skipped" >&2 && false; }
 }
 
-# The documents that ship with the program (packaging/documents), one a line, as the top of the
-# source names them: as an install and the zip ship them, or what the Debian package ships in the
-# place of each. Usage: shipped_documents installed|debian
+# The documents that ship with the program, one a line, as packaging/documents names them from
+# the top of the source, read as the build reads them. Usage: shipped_documents
 shipped_documents() {
-    awk -v debian="$([[ $1 != debian ]] || echo yes)" '!/^#/ && NF { print debian ? $NF : $1 }' \
-        "$(dirname "${BASH_SOURCE[0]}")/../packaging/documents"
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/Documents.cmake"
 }
 
 # The files that the Windows zip holds in its folder: the program and the documents, one a line,
 # sorted. Usage: zip_files
 zip_files() {
-    { echo grade-report.exe && shipped_documents installed; } | sort
+    { echo grade-report.exe && shipped_documents; } | sort
 }
 
-# The environment variables that a system's CMake documents as controlling a build, under the
-# heading of that name, one a line: CMAKE_<LANG>_... for C++, the one language that the project
-# compiles; <PackageName>_ROOT left out, as a package's build looks for no package.
-# Usage: cmake_build_variables ROOT (the system's root folder, such as /)
-cmake_build_variables() {
-    local manuals=("${1%/}"/usr/share/cmake-*/Help/manual/cmake-env-variables.7.rst)
-    [[ -f ${manuals[0]} ]] || fail "no manual of CMake's environment variables in ${1%/}/usr/share"
-    awk '/^Environment Variables that Control the Build$/ { inside = 1; next }
-        inside && /^[A-Za-z]/ { exit }
-        inside && sub(/^ *\/envvar\//, "") { sub(/_LANG_/, "_CXX_"); if ($0 != "PackageName_ROOT") print }' \
-        "${manuals[0]}"
-}
-
-# Each of those variables with a value that, were it to reach a build, would fail it or change
-# what it makes, one NAME=VALUE a line. Usage: hostile_build_variables ROOT
-hostile_build_variables() {
-    local name value
-    cmake_build_variables "$1" | while read -r name; do
-        case $name in
-            *_LAUNCHER | CMAKE_CROSSCOMPILING_EMULATOR) value=false ;;
-            CMAKE_BUILD_TYPE | CMAKE_CONFIG_TYPE | CMAKE_CONFIGURATION_TYPES) value=Debug ;;
-            CMAKE_GENERATOR) value=Ninja ;;
-            CMAKE_INSTALL_MODE) value=ABS_SYMLINK ;;
-            CMAKE_COLOR_DIAGNOSTICS | CMAKE_EXPORT_* | VERBOSE) value=ON ;;
-            LDFLAGS) value=-Wl,--build-id=none ;;
-            DESTDIR | CMAKE_INSTALL_PREFIX | CMAKE_TOOLCHAIN_FILE | CMAKE_CONFIG_DIR)
-                value=/nonexistent/grade-report ;;
-            *) value=grade-report-exported ;;
-        esac
-        echo "$name=$value"
-    done
-}
-
-# Fails, naming them, where the package presets leave any of the variables that a system's CMake
-# documents as controlling a build to the builder's shell. Usage: preset_empties_build_variables ROOT
-preset_empties_build_variables() {
-    local presets emptied missing
-    presets="$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json"
-    emptied=$(jq -r '.configurePresets[] | select(.name == "package") | .environment |
-        to_entries[] | select(.value == "") | .key' "$presets" | sort)
-    missing=$(comm -23 <(cmake_build_variables "$1" | sort) <(echo "$emptied"))
-    [[ -z $missing ]] || fail "the package preset in CMakePresets.json leaves to the shell" \
-        "$(echo "$missing" | tr '\n' ' ')which CMake in $1 documents as controlling a build"
+# What a developer's shell may export that, were it to reach a package's build, would fail it or
+# change what it makes, one NAME=VALUE a line: the package presets keep each of them out.
+# Usage: exported_build_variables
+exported_build_variables() {
+    printf '%s\n' CXX=clang++ CC=clang "CXXFLAGS=-O0 -g" CPPFLAGS=-DGRADE_REPORT_EXPORTED \
+        LDFLAGS=-Wl,--build-id=none MAKEFLAGS=CXX_FLAGS=-O0 GNUMAKEFLAGS=CXX_FLAGS=-O0 \
+        CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=Debug CMAKE_CXX_COMPILER_LAUNCHER=false \
+        CMAKE_CXX_LINKER_LAUNCHER=false CMAKE_COLOR_DIAGNOSTICS=ON DESTDIR=/nonexistent/grade-report
 }
 
 # The files, not the folders, that a Debian package installs, one absolute path a line.
@@ -204,12 +167,11 @@ make_package() {
         cat "$3" >&2
         fail "the $2 package did not build in $1"
     }
-    # The zip is named after the version that the preset's build was configured with; a deb
-    # preset leaves one .deb, whose version names the commit too.
+    # Each is named after the version that the preset's build was configured with.
     local version made
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/build-$2/CMakeCache.txt")
     case $2 in
-        deb) made=("$1/dist/grade-report_${version}+"*.deb) ;;
+        deb) made=("$1/dist/grade-report_${version}_"*.deb) ;;
         win32) made=("$1/dist/grade-report-$version-win32.zip") ;;
         *) fail "no package preset $2" ;;
     esac

@@ -1,0 +1,41 @@
+# The documents that ship with the program, as packaging/documents names them, read here alone:
+# by the install and both packages, which include this file and take GRADE_REPORT_DOCUMENTS, and
+# by the scripts' checks, which run it (cmake -P cmake/Documents.cmake) and read one name a line.
+# Blanks around a name, and a CR LF line end, are no part of it; a line that names no file of the
+# source fails, naming the line, rather than leave a document out of one package alone.
+get_filename_component(source "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(list "${source}/packaging/documents")
+file(READ "${list}" text)
+set(GRADE_REPORT_DOCUMENTS)
+set(number 0)
+# One line at a time, never through a CMake list, which a ';' on a line would cut.
+while(NOT text STREQUAL "")
+  string(FIND "${text}" "\n" end)
+  if(end EQUAL -1)
+    string(LENGTH "${text}" end)
+  endif()
+  string(SUBSTRING "${text}" 0 ${end} line)
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${text}" ${end} -1 text)
+  math(EXPR number "${number} + 1")
+  string(STRIP "${line}" name)
+  if(name STREQUAL "" OR name MATCHES "^#")
+    continue()
+  endif()
+  if(NOT name MATCHES "^[A-Za-z0-9._+-]+(/[A-Za-z0-9._+-]+)*$" OR name MATCHES "(^|/)\\.\\.?(/|$)"
+     OR IS_DIRECTORY "${source}/${name}" OR NOT EXISTS "${source}/${name}")
+    message(FATAL_ERROR "packaging/documents, line ${number}: '${name}' is no file of the source, "
+      "named from its top: the list takes one such name a line.")
+  endif()
+  list(APPEND GRADE_REPORT_DOCUMENTS "${name}")
+endwhile()
+if(NOT GRADE_REPORT_DOCUMENTS)
+  message(FATAL_ERROR "packaging/documents names no document.")
+endif()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  string(JOIN "\n" names ${GRADE_REPORT_DOCUMENTS})
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${names}")
+else()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list}")
+endif()
