@@ -3,12 +3,12 @@
 # hold them. The documents' folder is CMAKE_INSTALL_DOCDIR at the top level; it is named here in a
 # parent, whose name CMAKE_INSTALL_DOCDIR may take, and in the Debian package, whose documents, the
 # copyright file among them, Debian wants in a folder of the package's name.
-if(WIN32 AND PROJECT_IS_TOP_LEVEL)
+if(WIN32 AND grade_report_top_level)
   set(program_dir .)
   set(doc_dir .)
 else()
   set(program_dir ${CMAKE_INSTALL_BINDIR})
-  if(PROJECT_IS_TOP_LEVEL AND NOT GRADE_REPORT_DEBIAN_PACKAGE)
+  if(grade_report_top_level AND NOT GRADE_REPORT_DEBIAN_PACKAGE)
     set(doc_dir ${CMAKE_INSTALL_DOCDIR})
   else()
     set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})

@@ -27,10 +27,12 @@ need cmake:cmake make:make g++:g++ readelf:binutils /usr/include/gtest/gtest.h:l
 say "a parent project that adds this one"
 mkdir "$work/parent"
 cat >"$work/parent/CMakeLists.txt" <<'CMAKE'
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.31)
 project(parent LANGUAGES CXX)
 include(GNUInstallDirs)
-# A parent with tests and documents of its own, and no dashboard.
+# A parent with tests and documents of its own, and no dashboard, that has set a variable of the
+# name that CMake gives, from 3.21, to whether a project is the top one.
+set(PROJECT_IS_TOP_LEVEL ON)
 option(BUILD_TESTING "Build the tests" ON)
 enable_testing()
 file(WRITE "${CMAKE_BINARY_DIR}/README.md" "parent\n")
@@ -57,7 +59,7 @@ if grep -q Experimental <<<"$targets"; then
 fi
 tests() {
     local count
-    count=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: \([0-9][0-9]*\)$/\1/p')
+    count=$(cd "$build" && ctest -N | sed -n 's/^Total Tests: \([0-9][0-9]*\)$/\1/p')
     [[ -n $count ]] || fail "ctest lists no tests in $build"
     echo "$count"
 }
@@ -100,7 +102,7 @@ say "with GRADE_REPORT_INSTALL=ON it installs its program, page and documents, a
 
 cmake "$build" -DGRADE_REPORT_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j 2 >/dev/null || fail "the parent does not build grade-report's tests"
-ctest --test-dir "$build" --parallel 2 --output-on-failure >"$work/ctest.log" ||
+(cd "$build" && ctest --parallel 2 --output-on-failure) >"$work/ctest.log" ||
     { cat "$work/ctest.log" >&2; fail "grade-report's tests fail in the parent"; }
 count=$(tests)
 [[ $count -gt 0 ]] || fail "asked for, grade-report's tests are not in the parent"
@@ -185,11 +187,17 @@ readme_line "$install_line" --prefix "$work/first"
 readme_line "$install_line" --prefix "$work/latest"
 grep -qF "$work/first/" "$manifest" && fail "a second install's list still names the first's files"
 grep -qxF "$work/latest/bin/grade-report" "$manifest" || fail "the list does not name the latest install's files"
-cmake --build "$source/build" --target package >"$work/package.log" 2>&1 ||
-    { cat "$work/package.log" >&2; fail "the package target failed"; }
-grep -qF "$work/latest/" "$manifest" && fail "a package made in the tree left the list as it was"
 rm -r "$work/first" "$work/latest"
-say "each install, and a package made in the tree, rewrites the list"
+# The packages need CMake 3.25, as the README says.
+if dpkg --compare-versions "$(cmake --version | sed -n 's/^cmake version //p')" ge 3.25; then
+    # With a date of its own, it needs no dpkg-parsechangelog to read the changelog's.
+    SOURCE_DATE_EPOCH=1 cmake --build "$source/build" --target package >"$work/package.log" 2>&1 ||
+        { cat "$work/package.log" >&2; fail "the package target failed"; }
+    grep -qF "$work/latest/" "$manifest" && fail "a package made in the tree left the list as it was"
+    say "each install, and a package made in the tree, rewrites the list"
+else
+    say "each install rewrites the list; NOT making a package, which needs CMake 3.25"
+fi
 
 # A staged install lies under its stage, relative to where it runs or absolute, and its list names
 # the files as they would lie without it.

@@ -7,9 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,10 +74,10 @@ std::string changelogDate()
                       << ": the newest entry's date cannot be read";
         return "";
     }
-    std::array<char, sizeof "YYYY-MM-DD"> iso{};
-    std::snprintf(iso.data(), iso.size(), "%04d-%02d-%02d", year, static_cast<int>(at / 3 + 1),
-                  day);
-    return iso.data();
+    std::ostringstream iso;
+    iso << std::setfill('0') << std::setw(4) << year << '-' << std::setw(2) << at / 3 + 1 << '-'
+        << std::setw(2) << day;
+    return iso.str();
 }
 
 // A release's entry names a distribution; dch writes UNRELEASED until the entry is finished.

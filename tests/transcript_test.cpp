@@ -37,7 +37,16 @@ std::string bytes(std::initializer_list<unsigned char> list)
 // UTF-8 would put those bytes into the log of a failed run. Escapes alone keep that log ASCII.
 class EscapesOnly : public ::testing::Environment {
 public:
-    void SetUp() override { GTEST_FLAG_SET(print_utf8, false); }
+    // GTEST_FLAG_SET came with GoogleTest 1.11, and with its Abseil flags, which no longer take
+    // an assignment.
+    void SetUp() override
+    {
+#ifdef GTEST_FLAG_SET
+        GTEST_FLAG_SET(print_utf8, false);
+#else
+        ::testing::GTEST_FLAG(print_utf8) = false;
+#endif
+    }
 };
 const ::testing::Environment* const kEscapesOnly =
     ::testing::AddGlobalTestEnvironment(new EscapesOnly);
@@ -135,8 +144,8 @@ struct Outcome {
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // A run's whole environment, whatever the caller's holds: the caller's PATH, to find the tools,
-// the C locale, "$PROG" the program, "$SCRATCH" a folder for its files, and the test's own
-// variables. From the caller's, LC_ALL, LANG or LANGUAGE would change the language of a message,
+// the C locale, "$PROG" the program, "$STARTS" a program linked as it is that does nothing,
+// "$SCRATCH" a folder for its files, and the test's own variables. From the caller's, LC_ALL, LANG or LANGUAGE would change the language of a message,
 // LOCPATH hide the system's locales, BASH_ENV add to what bash runs, SHELL change what script
 // starts, and ASAN_OPTIONS how a sanitized program behaves.
 std::vector<std::string> environmentOfRuns(const Variables& variables)
@@ -144,7 +153,8 @@ std::vector<std::string> environmentOfRuns(const Variables& variables)
     const char* const path = std::getenv("PATH");
     std::vector<std::string> environment{
         std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "LC_ALL=C",
-        std::string("PROG=") + GRADE_REPORT_PROGRAM, "SCRATCH=" + scratchFolder()};
+        std::string("PROG=") + GRADE_REPORT_PROGRAM, std::string("STARTS=") + GRADE_REPORT_STARTS,
+        "SCRATCH=" + scratchFolder()};
     for (const auto& [name, value] : variables) {
         environment.push_back(name + "=" + value);
     }
@@ -226,7 +236,7 @@ struct Start {
     const char* how;
     std::string commandLine;
     // A shell test for what this way of starting needs from the system, and why the test skips
-    // where the system does not have it.
+    // where the system does not have it, followed by what the shell test writes.
     const char* needs = "true";
     const char* unmet = "";
 };
@@ -247,8 +257,9 @@ class StartedAnyWay : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedAnyWay, WritesTheGoldenTranscriptAndSucceedsSilently)
 {
-    if (run(GetParam().needs).status != 0) {
-        GTEST_SKIP() << GetParam().unmet;
+    const Outcome needs = run(GetParam().needs);
+    if (needs.status != 0) {
+        GTEST_SKIP() << GetParam().unmet << needs.out;
     }
     expectGoldenAndSilentSuccess(run(GetParam().commandLine));
 }
@@ -283,14 +294,21 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WithNoDescriptorToCopyTo",
               underStrace("-o /dev/null -e 'inject=/^dup[23]?$:error=EMFILE'"), kStraceMayTrace,
               kStraceMayNotTrace},
-        // No descriptor free for real. A dynamically linked program cannot start there at all:
-        // its loader needs a fourth descriptor to open the libraries, and exits 127 before main
-        // with a message of its own, which alone makes the test skip.
+        // No descriptor free for real. Some programs cannot start there at all, whatever they do
+        // in main: a dynamically linked one, whose loader needs a fourth descriptor to open the
+        // libraries, and any under an emulator, such as qemu-user, that needs one of its own.
+        // A program that does nothing, linked alike, shows which.
         Start{"WithOnlyThreeDescriptors", R"(ulimit -n 3 && exec "$PROG")",
-              R"([[ $( (ulimit -n 3 && exec "$PROG") 2>&1 >/dev/null; echo "status $?") != )"
-              R"(*"error while loading shared libraries"*"status 127" ]])",
-              "this program is linked dynamically, and its loader cannot start it with only three "
-              "descriptors: it exits 127 before main, unable to open the libraries"}),
+              R"(said=$( (ulimit -n 3 && exec "$STARTS") 2>&1 ); status=$?
+                 if ((status == 0)); then exit 0; fi
+                 if [[ $said == *"error while loading shared libraries"* ]]; then
+                     echo "its dynamic loader cannot open the libraries: $said"
+                 else
+                     echo "it ends with status $status${said:+ ($said)}, as under an emulator"
+                 fi
+                 exit 1)",
+              "a program that does nothing, linked as this one is, cannot start here with only "
+              "three descriptors: "}),
     [](const ::testing::TestParamInfo<Start>& param) { return std::string(param.param.how); });
 
 std::string writeError(int cause)
