@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Follows the README on freshly installed machines, as a newcomer would: the Debian releases that
-# the README's requirements name ("On Debian 12 or 13"), each bootstrapped once with mmdebstrap from
-# the archives that this machine's apt configuration uses, all at the same time. What the README
-# runs as root runs as root on this machine's release, and on another as an ordinary user with
-# sudo, written as the README says. On each, in the README's words and in this order:
+# the README's requirements name ("On Debian 11, 12 or 13"), and this machine's release for i386,
+# each bootstrapped once with mmdebstrap from the archives that this machine's apt configuration
+# uses, all at the same time. What the README runs as root runs as root on this machine's release,
+# and on another as an ordinary user with sudo, written as the README says. On each release, in
+# the README's words and in this order:
 #   - the requirements line, answered yes;
 #   - on this machine's release, en_US.UTF-8 made with locale-gen, and the user's shell set to it,
 #     with LANGUAGE, for every line the user runs; on another, no locale set;
@@ -12,24 +13,31 @@
 #     which must pass with no test skipped;
 #   - in that clone, with the report kept in it as the README suggests and a folder of notes, the
 #     README's release tarball, twice: the same bytes, exactly the files that git tracks, and the
-#     same bytes on every release;
-#   - the Debian package's requirements line; the package made as the user, in the clone and in
-#     the tarball unpacked as the README says in the user's home, a plain path, the same bytes; on
-#     another release than this machine's, the same bytes again from a shell that exports its own
+#     same tar on every release;
+#   - the CMake install, its manual page found by man (man-db installed as the README says), then
+#     the README's removal, none of the installed files left, nor a folder that the install made,
+#     and every folder that held more than the install's files still there;
+#   - on another release than this machine's, check-cmake-project.sh as the user, with that
+#     release's CMake;
+#   - where the release has the CMake that the README says the package presets need: the Debian
+#     package's requirements line; the package made as the user, in the clone and in the tarball
+#     unpacked as the README says in the user's home, a plain path, the same bytes; on another
+#     release than this machine's, the same bytes again from a shell that exports its own
 #     compiler, flags, generator, build type and launchers;
 #   - the package installed, the installed program checked against the golden transcript; after
 #     a commit that changes a document, dated before its parent, the package made and installed
 #     with the same lines, which replaces the one of the same version; then purged, none of its
 #     files left;
-#   - the CMake install, its manual page found by man (man-db installed as the README says), then
-#     the README's removal, none of the installed files left, nor a folder that the install made,
-#     and every folder that held more than the install's files still there;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
 #     says, and what the zip holds; on another, check-deb.sh on the package made there, and,
 #     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
+# On i386, after the requirements line: the build-and-test line with warnings made fatal, built
+# with g++ and then with clang++, no test skipped.
 # Given suites (bash scripts/check-fresh-machine.sh testing), it checks those instead, one that is
-# not this machine's release as another. Needs root. Each release has its own log, shown when all
-# are done; the machines are removed, and what was mounted in them unmounted, whatever happens.
+# not this machine's release as another, and one given as SUITE:ARCHITECTURE as the i386 machine
+# is; under an emulator (bookworm:armhf), the tests that cannot run there skip, and their reasons
+# are shown. Needs root. Each machine has its own log, shown when all are done; the machines are
+# removed, and what was mounted in them unmounted, whatever happens.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,6 +56,7 @@ tarball_line=$(readme_code "$readme" Requirements "git archive")
 run_line=$(readme_command "$readme" "Build and run")
 keep_line=$(readme_code "$readme" "Build and run" "./build/grade-report >")
 test_line=$(readme_command "$readme" "Build and test")
+skips_line=$(readme_code "$readme" "Build and test" "(cd build && ctest -V")
 install_line=$(readme_command "$readme" Install)
 man_line=$(readme_code "$readme" Install "apt-get install")
 removal_line=$(readme_command "$readme" Install 2)
@@ -57,6 +66,9 @@ deb_install_line=$(readme_command "$readme" "The Debian package" 3)
 purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge")
 windows_requirements_line=$(readme_code "$readme" "The Windows zip" "apt-get install")
 windows_line=$(readme_code "$readme" "The Windows zip" "cmake --workflow")
+presets_cmake=$(readme_section "$readme" "The Debian package" |
+    sed -n 's/.*CMake \([0-9][0-9.]*\) or later.*/\1/p' | head -n 1)
+[[ -n $presets_cmake ]] || fail "the README does not say which CMake its package presets need"
 
 own=$(. /etc/os-release && echo "$VERSION_CODENAME")
 archive=$(release_archive "$own")
@@ -107,9 +119,28 @@ for number in $numbers; do
     }
     suites+=("${codename_of[$number]}")
 done
-# Or the suites given, such as testing, to try the next release; one that is not this machine's
-# release is checked as the README's other releases are.
+# And this machine's release for 32-bit x86, whose programs this machine runs natively.
+suites+=("$own:i386")
+# Or the suites given, such as testing, to try the next release, or bookworm:armhf, to try one
+# for another architecture; a release that is not this machine's is checked as the README's other
+# releases are.
 if (($#)); then suites=("$@"); fi
+# A machine of another architecture than this one's needs arch-test for mmdebstrap, and, where
+# this machine cannot run its programs, an emulator registered for them.
+for suite in "${suites[@]}"; do
+    [[ $suite == *:* ]] || continue
+    need arch-test:arch-test
+    architecture=${suite#*:}
+    arch-test "$architecture" >/dev/null 2>&1 && continue
+    may_change_machine || lacks "qemu-user-static registered for $architecture programs" \
+        "apt-get install --no-install-recommends qemu-user-static binfmt-support &&" \
+        "{ mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; } &&" \
+        "update-binfmts --enable"
+    apt_install "qemu-user-static" qemu-user-static binfmt-support
+    mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    update-binfmts --enable
+    arch-test "$architecture" >/dev/null || fail "this machine cannot run $architecture programs"
+done
 
 
 # What follows, up to check_release, works on the machine of the job that runs it.
@@ -146,7 +177,7 @@ release_cleanup() {
 # A login shell of WHO on the machine, in FOLDER, runs a line.
 # Usage: on_machine WHO FOLDER LINE
 on_machine() {
-    chroot "$machine" /usr/bin/env -i TERM=dumb \
+    "${personality[@]}" chroot "$machine" /usr/bin/env -i TERM=dumb \
         /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $(printf %q "$2") && $3"
 }
 # Runs a line, of the README or of a maintainer, and keeps its output in a log of its own, which
@@ -190,17 +221,47 @@ none_remain() {
 # The number of the Debian release that an os-release file names. Usage: release_number FILE
 release_number() { sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; }
 
+# On a machine of another architecture, with the requirements installed: the README's test line,
+# its warnings made fatal, built with GCC and then with Clang. Where this machine runs its programs
+# through an emulator, a test that cannot run there skips, saying why.
+check_architecture() {
+    local clone="$home/학생 성적/grade report" compiler
+    git clone -q "$root" "$machine$clone"
+    chown -R "$owner" "$machine$home/학생 성적"
+    admin_step clang "$home" "apt-get install --no-install-recommends clang" yes
+    for compiler in g++ clang++; do
+        readme_step "build-and-test-with-$compiler" "$user" "$clone" \
+            "rm -rf build && export CXX=$compiler CXXFLAGS=-Werror && $test_line"
+        if arch-test -n "$architecture" >/dev/null 2>&1; then
+            skips_no_test "$logs/build-and-test-with-$compiler.log" ||
+                fail "tests were skipped on $architecture"
+            say "with $compiler, no warning, $(grep 'tests passed' "$logs/build-and-test-with-$compiler.log"), none skipped"
+        else
+            say "with $compiler, no warning, $(grep 'tests passed' "$logs/build-and-test-with-$compiler.log"); under the emulator, these skip:"
+            readme_step "why-skipped-with-$compiler" "$user" "$clone" "$skips_line"
+            grep -A1 ': Skipped$' "$logs/why-skipped-with-$compiler.log" | grep -v -e '^--$' -e ': Skipped$' || true
+        fi
+    done
+    say "passed in $((SECONDS - release_started)) s"
+}
+
 # Checks one release, given by its suite, on a machine of its own; all it says goes to its log.
+# Given as SUITE:ARCHITECTURE, it checks the README's test line on that architecture instead.
 check_release() {
     # Globals of the job, not locals: its cleanup runs after this function has returned.
-    suite=$1
+    suite=${1%%:*}
     release_started=$SECONDS
     # shellcheck disable=SC2034 # say's prefix
-    script_name="check-fresh-machine, $suite"
+    script_name="check-fresh-machine, $1"
     codename=$suite
-    # This machine's release, or another.
+    # This machine's architecture, or another, which 32-bit x86 is to the kernel too.
+    local architecture=${1#"$suite"}
+    architecture=${architecture#:}
+    personality=()
+    if [[ $architecture == i386 ]]; then personality=(setarch i686); fi
+    # This machine's release for its own architecture, or another.
     local own_release=no
-    if [[ $codename == "$own" ]]; then own_release=yes; fi
+    if [[ $codename == "$own" && -z $architecture ]]; then own_release=yes; fi
     user=newcomer
     admin=root
     local include=()
@@ -208,6 +269,7 @@ check_release() {
         admin=sudo
         include=(--include=sudo)
     fi
+    if [[ -n $architecture ]]; then include+=(--architectures="$architecture"); fi
     base=$(mktemp -d)
     machine="$base/machine"
     logs="$base/logs"
@@ -250,6 +312,10 @@ check_release() {
     fi
 
     admin_step requirements "$home" "$requirements_line" yes
+    if [[ -n $architecture ]]; then
+        check_architecture
+        return
+    fi
 
     # A user who made their locale the usual way, which keeps it in the locale archive, and set it
     # in their shell with LANGUAGE, as desktop sessions do.
@@ -302,6 +368,48 @@ check_release() {
         fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
     say "$(basename "$tarball") holds the $(wc -l <"$logs/tracked") files that git tracks, the same bytes twice"
 
+    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-before"
+    chroot "$machine" find /usr/local -mindepth 1 -type d ! -empty | sort >"$logs/folders-held"
+    admin_step cmake-install "$clone" "$install_line"
+    cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
+    grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
+        fail "the install's manifest does not list /usr/local/bin/grade-report"
+    admin_step man-db "$home" "$man_line" yes
+    local page
+    page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
+        fail "man finds no manual page for grade-report after the install"
+    # Debian's /usr/local/man leads to /usr/local/share/man.
+    grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
+        fail "man finds $page, which is not the page that was installed"
+    say "man finds $page, the page that was installed"
+    admin_step removal "$clone" "$removal_line"
+    none_remain "the removal" "$logs/installed-files"
+    # No folder that the install made is left; those that were there before and held more than
+    # what the install wrote stay.
+    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-after"
+    local made kept
+    made=$(comm -13 "$logs/folders-before" "$logs/folders-after")
+    kept=$(comm -23 "$logs/folders-held" "$logs/folders-after")
+    [[ -z $made && -z $kept ]] ||
+        fail "after the removal, /usr/local holds folders that the install made:"$'\n'"$made"$'\n'"or lacks folders that held more:"$'\n'"$kept"
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the folders" \
+        "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
+
+    # Added to another project, on this release's CMake; this machine's is checked so by CI.
+    if [[ $own_release == no ]]; then
+        readme_step cmake-project "$user" "$clone" "bash scripts/check-cmake-project.sh"
+    fi
+
+    # The package presets need a newer CMake than some releases have, as the README says.
+    local cmake_version
+    cmake_version=$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')
+    if ! dpkg --compare-versions "$cmake_version" ge "$presets_cmake"; then
+        say "NOT making the packages: the README's presets need CMake $presets_cmake, and" \
+            "$codename has $cmake_version"
+        say "passed in $((SECONDS - release_started)) s"
+        return
+    fi
+
     admin_step package-requirements "$home" "$deb_requirements_line" yes
     readme_step package-in-clone "$user" "$clone" "$deb_line"
     readme_step package-from-tarball "$user" "$home" "$unpack_line && $deb_line"
@@ -320,7 +428,7 @@ check_release() {
         mapfile -t exported < <(exported_build_variables)
         cp "${debs[0]}" "$logs/package.deb"
         readme_step package-from-a-shell-that-exports "$user" "$clone" \
-            "export $(printf '%q ' "${exported[@]}")&& $deb_line"
+            "rm -rf build-deb && export $(printf '%q ' "${exported[@]}")&& $deb_line"
         cmp "$logs/package.deb" "${debs[0]}" ||
             fail "the package made from a shell that exports ${exported[*]} differs"
         say "the same bytes from a shell that exports ${exported[*]}"
@@ -354,33 +462,6 @@ check_release() {
     [[ ! -e $machine/usr/share/doc/grade-report ]] ||
         fail "/usr/share/doc/grade-report remains after the purge"
     say "none of the package's $(wc -l <"$logs/package-files") files remain"
-
-    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-before"
-    chroot "$machine" find /usr/local -mindepth 1 -type d ! -empty | sort >"$logs/folders-held"
-    admin_step cmake-install "$clone" "$install_line"
-    cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
-    grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
-        fail "the install's manifest does not list /usr/local/bin/grade-report"
-    admin_step man-db "$home" "$man_line" yes
-    local page
-    page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
-        fail "man finds no manual page for grade-report after the install"
-    # Debian's /usr/local/man leads to /usr/local/share/man.
-    grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
-        fail "man finds $page, which is not the page that was installed"
-    say "man finds $page, the page that was installed"
-    admin_step removal "$clone" "$removal_line"
-    none_remain "the removal" "$logs/installed-files"
-    # No folder that the install made is left; those that were there before and held more than
-    # what the install wrote stay.
-    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-after"
-    local made kept
-    made=$(comm -13 "$logs/folders-before" "$logs/folders-after")
-    kept=$(comm -23 "$logs/folders-held" "$logs/folders-after")
-    [[ -z $made && -z $kept ]] ||
-        fail "after the removal, /usr/local holds folders that the install made:"$'\n'"$made"$'\n'"or lacks folders that held more:"$'\n'"$kept"
-    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the folders" \
-        "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
 
     # CI checks the package made on this machine's release with check-deb.sh; the one made on
     # another release is checked there, with that release's lintian, hardening-check and default
@@ -431,9 +512,14 @@ children=()
 set +m
 show_logs
 ((${#failed[@]} == 0)) || fail "the check of ${failed[*]} failed: its log above says why"
-for suite in "${suites[@]:1}"; do
-    cmp "$work/${suites[0]}.tar.gz" "$work/$suite.tar.gz" ||
-        fail "git archive made different release tarballs on ${suites[0]} and $suite"
+# git before 2.38 compressed with gzip, and since with zlib, so the tar within is compared.
+releases=()
+for suite in "${suites[@]}"; do
+    if [[ -f $work/$suite.tar.gz ]]; then releases+=("$suite"); fi
 done
-if ((${#suites[@]} > 1)); then say "the release tarball is the same bytes on ${suites[*]}"; fi
+for suite in "${releases[@]:1}"; do
+    cmp <(zcat "$work/${releases[0]}.tar.gz") <(zcat "$work/$suite.tar.gz") ||
+        fail "git archive made different release tarballs on ${releases[0]} and $suite"
+done
+if ((${#releases[@]} > 1)); then say "the release tarball holds the same tar on ${releases[*]}"; fi
 say "passed in $((SECONDS - started)) s on a fresh ${suites[*]}"
