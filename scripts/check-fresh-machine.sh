@@ -174,11 +174,12 @@ release_cleanup() {
     fi
     rm -rf --one-file-system "$base"
 }
-# A login shell of WHO on the machine, in FOLDER, runs a line.
+# A login shell of WHO on the machine, in FOLDER, runs a line. runuser is in /sbin on Debian 11,
+# whose /usr is not merged.
 # Usage: on_machine WHO FOLDER LINE
 on_machine() {
     "${personality[@]}" chroot "$machine" /usr/bin/env -i TERM=dumb \
-        /usr/sbin/runuser -l "$1" -c "set -o pipefail && cd $(printf %q "$2") && $3"
+        PATH=/usr/sbin:/usr/bin:/sbin:/bin runuser -l "$1" -c "set -o pipefail && cd $(printf %q "$2") && $3"
 }
 # Runs a line, of the README or of a maintainer, and keeps its output in a log of its own, which
 # is shown when it fails. Usage: readme_step NAME WHO FOLDER LINE [yes] (yes answers yes)
