@@ -145,9 +145,10 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // A run's whole environment, whatever the caller's holds: the caller's PATH, to find the tools,
 // the C locale, "$PROG" the program, "$STARTS" a program linked as it is that does nothing,
-// "$SCRATCH" a folder for its files, and the test's own variables. From the caller's, LC_ALL, LANG or LANGUAGE would change the language of a message,
-// LOCPATH hide the system's locales, BASH_ENV add to what bash runs, SHELL change what script
-// starts, and ASAN_OPTIONS how a sanitized program behaves.
+// "$SCRATCH" a folder for its files, and the test's own variables. From the caller's, LC_ALL, LANG
+// or LANGUAGE would change the language of a message, LOCPATH hide the system's locales, BASH_ENV
+// add to what bash runs, SHELL change what script starts, and ASAN_OPTIONS how a sanitized program
+// behaves.
 std::vector<std::string> environmentOfRuns(const Variables& variables)
 {
     const char* const path = std::getenv("PATH");
