@@ -346,6 +346,13 @@ check_release() {
     readme_step build-and-test "$user" "$clone" "$test_line"
     skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on the fresh machine"
     say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
+    # The README's line that shows why a test skips; neither leaves anything in the source but the
+    # build folder, which git ignores.
+    readme_step why-skipped "$user" "$clone" "$skips_line"
+    readme_step source-status "$user" "$clone" "git status --porcelain --ignored"
+    [[ $(cat "$logs/source-status.log") == '!! build/' ]] ||
+        fail "the README's lines left in the source:"$'\n'"$(cat "$logs/source-status.log")"
+    say "the build and the tests leave nothing in the source but build/"
 
     # Files that git does not track: the report kept as the README suggests, and a folder.
     readme_step untracked-files "$user" "$clone" "$keep_line && mkdir notes && echo draft >notes/todo"
