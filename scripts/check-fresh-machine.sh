@@ -271,6 +271,9 @@ check_release() {
         include=(--include=sudo)
     fi
     if [[ -n $architecture ]]; then include+=(--architectures="$architecture"); fi
+    # Under qemu-user, as the kernel registers it, a program runs with the credentials of its
+    # caller whatever its set-user-ID bit, so sudo cannot work there: root runs root's lines.
+    if [[ -n $architecture ]] && ! arch-test -n "$architecture" >/dev/null 2>&1; then admin=root; fi
     base=$(mktemp -d)
     machine="$base/machine"
     logs="$base/logs"
