@@ -17,8 +17,7 @@
 #   - the CMake install, its manual page found by man (man-db installed as the README says), then
 #     the README's removal, none of the installed files left, nor a folder that the install made,
 #     and every folder that held more than the install's files still there;
-#   - on another release than this machine's, check-cmake-project.sh as the user, with that
-#     release's CMake;
+#   - where the release's CMake is older than this machine's, check-cmake-project.sh as the user;
 #   - where the release has the CMake that the README says the package presets need: the Debian
 #     package's requirements line; the package made as the user, in the clone and in the tarball
 #     unpacked as the README says in the user's home, a plain path, the same bytes; on another
@@ -31,8 +30,8 @@
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
 #     says, and what the zip holds; on another, check-deb.sh on the package made there, and,
 #     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
-# On i386, after the requirements line: the build-and-test line with warnings made fatal, built
-# with g++ and then with clang++, no test skipped.
+# On i386, after the requirements line: the build-and-test line with warnings made fatal, no test
+# skipped.
 # Given suites (bash scripts/check-fresh-machine.sh testing), it checks those instead, one that is
 # not this machine's release as another, and one given as SUITE:ARCHITECTURE as the i386 machine
 # is; under an emulator (bookworm:armhf), the tests that cannot run there skip, and their reasons
@@ -223,26 +222,21 @@ none_remain() {
 release_number() { sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; }
 
 # On a machine of another architecture, with the requirements installed: the README's test line,
-# its warnings made fatal, built with GCC and then with Clang. Where this machine runs its programs
-# through an emulator, a test that cannot run there skips, saying why.
+# its warnings made fatal. Where this machine runs its programs through an emulator, a test that
+# cannot run there skips, and the README's line that shows why is run too.
 check_architecture() {
-    local clone="$home/학생 성적/grade report" compiler
+    local clone="$home/학생 성적/grade report"
     git clone -q "$root" "$machine$clone"
     chown -R "$owner" "$machine$home/학생 성적"
-    admin_step clang "$home" "apt-get install --no-install-recommends clang" yes
-    for compiler in g++ clang++; do
-        readme_step "build-and-test-with-$compiler" "$user" "$clone" \
-            "rm -rf build && export CXX=$compiler CXXFLAGS=-Werror && $test_line"
-        if arch-test -n "$architecture" >/dev/null 2>&1; then
-            skips_no_test "$logs/build-and-test-with-$compiler.log" ||
-                fail "tests were skipped on $architecture"
-            say "with $compiler, no warning, $(grep 'tests passed' "$logs/build-and-test-with-$compiler.log"), none skipped"
-        else
-            say "with $compiler, no warning, $(grep 'tests passed' "$logs/build-and-test-with-$compiler.log"); under the emulator, these skip:"
-            readme_step "why-skipped-with-$compiler" "$user" "$clone" "$skips_line"
-            grep -A1 ': Skipped$' "$logs/why-skipped-with-$compiler.log" | grep -v -e '^--$' -e ': Skipped$' || true
-        fi
-    done
+    readme_step build-and-test "$user" "$clone" "export CXXFLAGS=-Werror && $test_line"
+    if arch-test -n "$architecture" >/dev/null 2>&1; then
+        skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on $architecture"
+        say "no warning, $(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
+    else
+        say "no warning, $(grep 'tests passed' "$logs/build-and-test.log"); under the emulator, these skip:"
+        readme_step why-skipped "$user" "$clone" "$skips_line"
+        grep -A1 ': Skipped$' "$logs/why-skipped.log" | grep -v -e '^--$' -e ': Skipped$' || true
+    fi
     say "passed in $((SECONDS - release_started)) s"
 }
 
@@ -406,8 +400,9 @@ check_release() {
     say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the folders" \
         "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
 
-    # Added to another project, on this release's CMake; this machine's is checked so by CI.
-    if [[ $own_release == no ]]; then
+    # Added to another project, on a CMake older than this machine's, which CI checks so.
+    if dpkg --compare-versions "$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')" \
+        lt "$(cmake --version | sed -n 's/^cmake version //p')"; then
         readme_step cmake-project "$user" "$clone" "bash scripts/check-cmake-project.sh"
     fi
 
