@@ -401,14 +401,13 @@ check_release() {
         "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
 
     # Added to another project, on a CMake older than this machine's, which CI checks so.
-    if dpkg --compare-versions "$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')" \
-        lt "$(cmake --version | sed -n 's/^cmake version //p')"; then
+    local cmake_version
+    cmake_version=$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')
+    if dpkg --compare-versions "$cmake_version" lt "$(cmake --version | sed -n 's/^cmake version //p')"; then
         readme_step cmake-project "$user" "$clone" "bash scripts/check-cmake-project.sh"
     fi
 
     # The package presets need a newer CMake than some releases have, as the README says.
-    local cmake_version
-    cmake_version=$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')
     if ! dpkg --compare-versions "$cmake_version" ge "$presets_cmake"; then
         say "NOT making the packages: the README's presets need CMake $presets_cmake, and" \
             "$codename has $cmake_version"
