@@ -5,7 +5,7 @@
 # .comment and .note sections, go.
 install(TARGETS grade-report RUNTIME DESTINATION ${program_dir})
 install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-  --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program_dir}/${program}\"
+  --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program_dir}/$<TARGET_FILE_NAME:grade-report>\"
   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR \"Could not strip the program\")

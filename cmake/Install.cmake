@@ -16,7 +16,6 @@ else()
 endif()
 set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
 include(${CMAKE_CURRENT_LIST_DIR}/Documents.cmake)
-set(program $<TARGET_FILE_NAME:grade-report>)
 
 # install() sets each file's mode whatever the umask, but makes folders as mkdir does, with the
 # umask taken away: under root's umask 027 others could not read what is installed. The folders

@@ -188,15 +188,16 @@ readme_line "$install_line" --prefix "$work/latest"
 grep -qF "$work/first/" "$manifest" && fail "a second install's list still names the first's files"
 grep -qxF "$work/latest/bin/grade-report" "$manifest" || fail "the list does not name the latest install's files"
 rm -r "$work/first" "$work/latest"
-# The packages need CMake 3.25, as the README says.
-if dpkg --compare-versions "$(cmake --version | sed -n 's/^cmake version //p')" ge 3.25; then
+# The packages need a newer CMake than some releases have, as the README says.
+needed=$(presets_cmake)
+if dpkg --compare-versions "$(cmake_version cmake)" ge "$needed"; then
     # With a date of its own, it needs no dpkg-parsechangelog to read the changelog's.
     SOURCE_DATE_EPOCH=1 cmake --build "$source/build" --target package >"$work/package.log" 2>&1 ||
         { cat "$work/package.log" >&2; fail "the package target failed"; }
     grep -qF "$work/latest/" "$manifest" && fail "a package made in the tree left the list as it was"
     say "each install, and a package made in the tree, rewrites the list"
 else
-    say "each install rewrites the list; NOT making a package, which needs CMake 3.25"
+    say "each install rewrites the list; NOT making a package, which needs CMake $needed"
 fi
 
 # A staged install lies under its stage, relative to where it runs or absolute, and its list names

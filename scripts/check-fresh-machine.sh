@@ -65,9 +65,7 @@ deb_install_line=$(readme_command "$readme" "The Debian package" 3)
 purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge")
 windows_requirements_line=$(readme_code "$readme" "The Windows zip" "apt-get install")
 windows_line=$(readme_code "$readme" "The Windows zip" "cmake --workflow")
-presets_cmake=$(readme_section "$readme" "The Debian package" |
-    sed -n 's/.*CMake \([0-9][0-9.]*\) or later.*/\1/p' | head -n 1)
-[[ -n $presets_cmake ]] || fail "the README does not say which CMake its package presets need"
+presets_cmake=$(presets_cmake)
 
 own=$(. /etc/os-release && echo "$VERSION_CODENAME")
 archive=$(release_archive "$own")
@@ -225,9 +223,6 @@ release_number() { sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; 
 # its warnings made fatal. Where this machine runs its programs through an emulator, a test that
 # cannot run there skips, and the README's line that shows why is run too.
 check_architecture() {
-    local clone="$home/학생 성적/grade report"
-    git clone -q "$root" "$machine$clone"
-    chown -R "$owner" "$machine$home/학생 성적"
     readme_step build-and-test "$user" "$clone" "export CXXFLAGS=-Werror && $test_line"
     if arch-test -n "$architecture" >/dev/null 2>&1; then
         skips_no_test "$logs/build-and-test.log" || fail "tests were skipped on $architecture"
@@ -310,6 +305,13 @@ check_release() {
     fi
 
     admin_step requirements "$home" "$requirements_line" yes
+
+    # In a folder named as Korean users name theirs, with a space, so that every line of the
+    # README runs in a path that is neither ASCII nor one word.
+    local clone="$home/학생 성적/grade report"
+    git clone -q "$root" "$machine$clone"
+    chown -R "$owner" "$machine$home/학생 성적"
+
     if [[ -n $architecture ]]; then
         check_architecture
         return
@@ -328,12 +330,6 @@ check_release() {
             fail "the user's shell is not in en_US.UTF-8 with LANGUAGE=en_US:en: $shell_locale"
         say "$user's shell has LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en, made with locale-gen"
     fi
-
-    # In a folder named as Korean users name theirs, with a space, so that every line of the
-    # README runs in a path that is neither ASCII nor one word.
-    local clone="$home/학생 성적/grade report"
-    git clone -q "$root" "$machine$clone"
-    chown -R "$owner" "$machine$home/학생 성적"
 
     readme_step build-and-run "$user" "$clone" "$run_line"
     shows_report "$logs/build-and-run.log" || {
@@ -402,8 +398,8 @@ check_release() {
 
     # Added to another project, on a CMake older than this machine's, which CI checks so.
     local cmake_version
-    cmake_version=$(chroot "$machine" cmake --version | sed -n 's/^cmake version //p')
-    if dpkg --compare-versions "$cmake_version" lt "$(cmake --version | sed -n 's/^cmake version //p')"; then
+    cmake_version=$(cmake_version chroot "$machine" cmake)
+    if dpkg --compare-versions "$cmake_version" lt "$(cmake_version cmake)"; then
         readme_step cmake-project "$user" "$clone" "bash scripts/check-cmake-project.sh"
     fi
 

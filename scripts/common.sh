@@ -154,6 +154,22 @@ exported_build_variables() {
         CMAKE_CXX_LINKER_LAUNCHER=false CMAKE_COLOR_DIAGNOSTICS=ON DESTDIR=/nonexistent/grade-report
 }
 
+# The version of a CMake: this machine's (cmake), or another's (chroot ROOT cmake).
+# Usage: cmake_version COMMAND...
+cmake_version() {
+    "$@" --version | sed -n 's/^cmake version //p'
+}
+
+# The CMake that the README says the package presets need.
+# Usage: presets_cmake
+presets_cmake() {
+    local version
+    version=$(readme_section "$(dirname "${BASH_SOURCE[0]}")/../README.md" "The Debian package" |
+        sed -n 's/.*CMake \([0-9][0-9.]*\) or later.*/\1/p' | head -n 1)
+    [[ -n $version ]] || fail "the README does not say which CMake its package presets need"
+    echo "$version"
+}
+
 # The files, not the folders, that a Debian package installs, one absolute path a line.
 # Usage: package_files DEB
 package_files() {
