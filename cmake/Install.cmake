@@ -17,6 +17,21 @@ endif()
 set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
 include(${CMAKE_CURRENT_LIST_DIR}/Documents.cmake)
 
+# CMake lists the files that it installed in install_manifest.txt, one a line, and splits a path
+# there at a ';' or a line end: the README's removal over that list would then take away a path
+# that the install never wrote. The folders are known now, the prefix only when the install runs,
+# which stops before it writes anything.
+if("${program_dir}${doc_dir}${man_dir}" MATCHES "[;\n]")
+  message(FATAL_ERROR "A folder to install in holds a ';' or a line end, which CMake's list of "
+    "the files it installs cannot hold: CMAKE_INSTALL_BINDIR is '${CMAKE_INSTALL_BINDIR}', "
+    "CMAKE_INSTALL_DOCDIR '${CMAKE_INSTALL_DOCDIR}', CMAKE_INSTALL_MANDIR '${CMAKE_INSTALL_MANDIR}'.")
+endif()
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX MATCHES "[;\n]")
+    message(FATAL_ERROR "The prefix '${CMAKE_INSTALL_PREFIX}' holds a ';' or a line end, which "
+      "CMake's list of the files it installs cannot hold: nothing was installed.")
+  endif()]])
+
 # install() sets each file's mode whatever the umask, but makes folders as mkdir does, with the
 # umask taken away: under root's umask 027 others could not read what is installed. The folders
 # that are not there yet are made first, rwxr-xr-x, as the packages' are; those that are there

@@ -5,12 +5,15 @@
 # install unless the parent sets GRADE_REPORT_INSTALL=ON, with which its program, manual page and
 # documents, these in a folder of their own, are installed with the parent's files. At the top
 # level, in a source folder whose name holds ' and $, with the README's lines: the install,
-# stripped, and its removal, which leaves nothing that the install made, under prefixes named
-# with the letters that the README allows; under umask 027 the install's folders are rwxr-xr-x
-# and its files readable by all, and folders that were there keep their modes; each install, and
-# a package made in the tree, rewrites CMake's list of the files installed; a staged install lies
-# in its stage, and its list names the files without it; CMAKE_INSTALL_DOCDIR names the
-# documents' folder. Configured without GoogleTest, it stops with a message that says what to do.
+# stripped, and its removal, run twice, which takes every file that the install wrote and nothing
+# else, under prefixes named with the letters that the README allows, through links too; a
+# prefix or a documents' folder with a ';' or a line end refused before anything is written;
+# under umask 027 the install's folders are rwxr-xr-x and its files readable by all, and folders
+# that were there keep their modes; each install, and a package made in the tree, rewrites
+# CMake's list of the files installed; a staged install lies in its stage, and its list names the
+# files without it; a document added to packaging/documents ships with the next build and install;
+# CMAKE_INSTALL_DOCDIR names the documents' folder. Configured without GoogleTest, it stops with a
+# message that says what to do.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -138,33 +141,97 @@ installed() {
         cmp -s "$1/$docs/$document" "$root/$document" || return
     done < <(shipped_documents)
 }
-# What lies in a folder, one path a line. Usage: contents FOLDER
-contents() { (cd "$1" && find . -mindepth 1 | sort); }
+# What a folder holds, one path a line, with its kind, its mode and where a link leads.
+# Usage: holds FOLDER
+holds() { (cd "$1" && find . -mindepth 1 -printf '%y %m %p %l\n' | sort); }
+# Fails unless FOLDER holds all that it held before an install (HELD, as holds gave it), as it
+# was, and beside it only folders, which the install made: none of the files that it wrote.
+# Usage: kept_only HELD FOLDER
+kept_only() {
+    local now lost left
+    now=$(holds "$2")
+    lost=$(comm -23 <(echo "$1") <(echo "$now"))
+    left=$(comm -13 <(echo "$1") <(echo "$now") | grep -v '^d ' || true)
+    [[ -z $lost ]] || fail "the removal took away, or changed, what $2 held before:"$'\n'"$lost"
+    [[ -z $left ]] || fail "the removal left in $2:"$'\n'"$left"
+}
+# Installs under a prefix with the README's line, removes the install with the README's line,
+# twice, and checks that only what FOLDER held before stays, beside the folders that the install
+# made. Usage: install_and_remove FOLDER PREFIX
+install_and_remove() {
+    local held
+    held=$(holds "$1")
+    readme_line "$install_line" --prefix "$2"
+    installed "$2" || fail "the install under $2 is not complete, or not stripped"
+    readme_line "$removal_line"
+    kept_only "$held" "$1"
+    readme_line "$removal_line"
+}
 
 # Under prefixes named with what the README allows, each in a folder of its own that holds a
-# file of another's, which the removal must leave, with all that the install made gone.
+# file of another's.
 for name in "café" "it's \$HOME [x] #설치" "#]y[ "$'\xc7\xd0\xbb\xfd' "a[b" \
     "\"quoted\" and 'single'"; do
     folder="$work/prefixes/$name"
     mkdir -p "$folder"
     echo other >"$folder/other"
-    prefix="$folder/grade report"
-    readme_line "$install_line" --prefix "$prefix"
-    installed "$prefix" || fail "the install under $prefix is not complete, or not stripped"
-    readme_line "$removal_line"
-    [[ $(contents "$folder") == ./other ]] ||
-        fail "the removal under $prefix left"$'\n'"$(contents "$folder")"
+    install_and_remove "$folder" "$folder/grade report"
 done
-say "the README's install, stripped, and its removal leave nothing of the install under prefixes" \
-    "with accents, Korean in UTF-8 and EUC-KR, spaces, quotes, \$, [, ], # and an unpaired bracket"
+say "the README's install, stripped, and its removal, twice, leave nothing that the install wrote" \
+    "but its folders under prefixes with accents, Korean in UTF-8 and EUC-KR, spaces, quotes, \$," \
+    "[, ], # and an unpaired bracket, and keep the file beside them"
 
-# Folders that were there before keep their modes, and those that hold other files stay; under
-# a umask that keeps others out, as root's may be, the install's own folders and files are
-# everyone's to read, as the packages' are: a folder above the prefix among them.
+# A prefix that is a link, and one that holds links where the install writes, as Debian's
+# /usr/local/man leads to share/man: every file goes, through the links, and the links stay.
+mkdir -p "$work/links/real" "$work/links/holds" "$work/links/bin" "$work/links/share/man"
+ln -s real "$work/links/prefix"
+ln -s ../bin "$work/links/holds/bin"
+ln -s ../share "$work/links/holds/share"
+install_and_remove "$work/links" "$work/links/prefix"
+install_and_remove "$work/links" "$work/links/holds"
+say "under a prefix that is a link, and one that holds links, the removal takes every file and" \
+    "leaves the links"
+
+# The list that the removal reads splits a path at a ';' and at a line end: the install stops
+# before it writes anything, so that the removal cannot take a path that it names, the user's
+# file beside the prefix here.
+unlistable="$work/unlistable"
+mkdir "$unlistable"
+echo mine >"$unlistable/c"
+held=$(holds "$unlistable")
+cp "$manifest" "$work/manifest-before"
+for separator in ';' $'\n'; do
+    prefix="$unlistable/c${separator}$unlistable/d"
+    if (cd "$source" && bash -c "$install_line$(printf ' %q' --prefix "$prefix")") >"$work/line.log" 2>&1; then
+        fail "the install took the prefix $(printf %q "$prefix")"
+    fi
+    tr -s ' \n' ' ' <"$work/line.log" | grep -qF "holds a ';' or a line end" ||
+        { cat "$work/line.log" >&2; fail "the install refused $(printf %q "$prefix") without saying why"; }
+    cmp -s "$manifest" "$work/manifest-before" ||
+        fail "the refused install of $(printf %q "$prefix") changed the list"
+    readme_line "$removal_line"
+    [[ $(holds "$unlistable") == "$held" && $(cat "$unlistable/c") == mine ]] ||
+        fail "after the refused install of $(printf %q "$prefix") and the removal, $unlistable holds"$'\n'"$(holds "$unlistable")"
+done
+for separator in ';' $'\n'; do
+    if cmake -S "$source" -B "$work/refused" -G "Unix Makefiles" -DBUILD_TESTING=OFF \
+        "-DCMAKE_INSTALL_DOCDIR=share/doc${separator}x" >"$work/line.log" 2>&1; then
+        fail "the project configures with a documents' folder of $(printf %q "share/doc${separator}x")"
+    fi
+    tr -s ' \n' ' ' <"$work/line.log" | grep -qF "holds a ';' or a line end" ||
+        { cat "$work/line.log" >&2; fail "configuring refused a documents' folder with $(printf %q "$separator") without saying why"; }
+done
+say "a prefix or a documents' folder with a ';' or a line end is refused, and nothing written;" \
+    "the file of that name beside it stays after the removal"
+
+# Folders that were there before keep their modes; under a umask that keeps others out, as
+# root's may be, the install's own folders and files are everyone's to read, as the packages'
+# are: a folder above the prefix among them.
 prefix="$work/umask/above/p"
 mkdir -p "$work/umask" "$prefix/share"
 chmod 700 "$prefix/share"
 echo other >"$prefix/share/other"
+held=$(holds "$work/umask")
 (umask 027 && readme_line "$install_line" --prefix "$prefix")
 while read -r mode path; do
     wanted=644
@@ -176,8 +243,7 @@ while read -r mode path; do
     [[ $mode == "$wanted" ]] || fail "under umask 027 the install left $path $mode, not $wanted"
 done < <(cd "$work/umask" && find . -mindepth 1 -printf '%m %P\n')
 readme_line "$removal_line"
-[[ $(contents "$work/umask") == "$(printf '%s\n' ./above ./above/p ./above/p/share ./above/p/share/other)" ]] ||
-    fail "the removal left"$'\n'"$(contents "$work/umask")"
+kept_only "$held" "$work/umask"
 say "under umask 027 the folders that the install makes are rwxr-xr-x, its files readable by all;" \
     "a folder that was there keeps its mode, and stays with the other file it holds"
 
@@ -215,15 +281,27 @@ done
 say "a staged install, with a relative or absolute DESTDIR, lies in the stage; its list names the" \
     "files without it"
 
+# A document added to the list after the tree was configured ships with its next build and
+# install.
+echo "News of the tree." >"$source/NEWS"
+echo NEWS >>"$source/packaging/documents"
+cmake --build "$source/build" >"$work/rebuild.log" 2>&1 ||
+    { cat "$work/rebuild.log" >&2; fail "the tree does not build after packaging/documents changed"; }
+readme_line "$install_line" --prefix "$work/edited"
+cmp -s "$work/edited/share/doc/grade-report/NEWS" "$source/NEWS" ||
+    fail "a document added to packaging/documents is not installed by the next build and install"
+say "a document added to packaging/documents ships with the next build and install"
+
 # A folder of documents that is not named after the project.
 cmake "$source/build" -DCMAKE_INSTALL_DOCDIR=share/doc/packages/grade-report >/dev/null ||
     fail "the project does not configure with CMAKE_INSTALL_DOCDIR"
-readme_line "$install_line" --prefix "$work/docdir"
-installed "$work/docdir" share/doc/packages/grade-report ||
+mkdir "$work/docdir"
+readme_line "$install_line" --prefix "$work/docdir/p"
+installed "$work/docdir/p" share/doc/packages/grade-report ||
     fail "CMAKE_INSTALL_DOCDIR does not name the documents' folder"
 readme_line "$removal_line"
-[[ ! -e $work/docdir ]] || fail "the removal left"$'\n'"$(contents "$work/docdir")"
-say "CMAKE_INSTALL_DOCDIR names the documents' folder, which the removal takes away"
+kept_only "" "$work/docdir"
+say "CMAKE_INSTALL_DOCDIR names the documents' folder, whose files the removal takes away"
 
 say "configuring with the tests but without GoogleTest"
 if cmake -S "$root" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \

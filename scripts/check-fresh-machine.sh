@@ -14,19 +14,20 @@
 #   - in that clone, with the report kept in it as the README suggests and a folder of notes, the
 #     README's release tarball, twice: the same bytes, exactly the files that git tracks, and the
 #     same tar on every release;
-#   - the CMake install, its manual page found by man (man-db installed as the README says), then
-#     the README's removal, none of the installed files left, nor a folder that the install made,
-#     and every folder that held more than the install's files still there;
+#   - the CMake install, found first on the PATH and its manual page by man (man-db installed as
+#     the README says), then the README's removal, twice: none of the installed files left, and
+#     all that /usr/local held as it was, beside empty folders that the install made; root's list
+#     removed as the README says, then the user's own install in ~/.local and its removal;
 #   - where the release's CMake is older than this machine's, check-cmake-project.sh as the user;
 #   - where the release has the CMake that the README says the package presets need: the Debian
 #     package's requirements line; the package made as the user, in the clone and in the tarball
 #     unpacked as the README says in the user's home, a plain path, the same bytes; on another
 #     release than this machine's, the same bytes again from a shell that exports its own
 #     compiler, flags, generator, build type and launchers;
-#   - the package installed, the installed program checked against the golden transcript; after
-#     a commit that changes a document, dated before its parent, the package made and installed
-#     with the same lines, which replaces the one of the same version; then purged, none of its
-#     files left;
+#   - the package installed, the installed program checked against the golden transcript; the
+#     CMake install beside it, found first until it is removed; after a commit that changes a
+#     document, dated before its parent, the package made and installed with the same lines,
+#     which replaces the one of the same version; then purged, none of its files left;
 #   - on this machine's release, the Windows zip's requirements and its making, as the README
 #     says, and what the zip holds; on another, check-deb.sh on the package made there, and,
 #     made on Debian 13, that it depends on a newer C library than this Debian 12 has.
@@ -59,6 +60,7 @@ skips_line=$(readme_code "$readme" "Build and test" "(cd build && ctest -V")
 install_line=$(readme_command "$readme" Install)
 man_line=$(readme_code "$readme" Install "apt-get install")
 removal_line=$(readme_command "$readme" Install 2)
+list_line=$(readme_code "$readme" Install "rm build/install_manifest.txt")
 deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
 deb_line=$(readme_command "$readme" "The Debian package" 2)
 deb_install_line=$(readme_command "$readme" "The Debian package" 3)
@@ -216,6 +218,26 @@ none_remain() {
     done <"$2"
 }
 
+# What /usr/local holds, one path a line, with its kind, mode, owner and where a link leads.
+usr_local() { chroot "$machine" find /usr/local -printf '%y %m %u:%g %p %l\n' | sort; }
+# Fails unless the user's shell finds PROGRAM first on the PATH, and man a page that the latest
+# CMake install listed, or else PAGE. Usage: found_first PROGRAM [PAGE]
+found_first() {
+    local program page
+    program=$(on_machine "$user" "$home" "command -v grade-report" </dev/null) || true
+    page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
+        fail "man finds no manual page for grade-report"
+    [[ $program == "$1" ]] || fail "the user's shell finds ${program:-no grade-report}, not $1"
+    # Debian's /usr/local/man leads to /usr/local/share/man.
+    if [[ -n ${2:-} ]]; then
+        [[ $page == "$2" ]] || fail "man finds $page, not $2"
+    else
+        grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
+            fail "man finds $page, which is not the page that the CMake install wrote"
+    fi
+    say "the user's shell finds $program first, and man $page"
+}
+
 # The number of the Debian release that an os-release file names. Usage: release_number FILE
 release_number() { sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; }
 
@@ -369,32 +391,35 @@ check_release() {
         fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
     say "$(basename "$tarball") holds the $(wc -l <"$logs/tracked") files that git tracks, the same bytes twice"
 
-    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-before"
-    chroot "$machine" find /usr/local -mindepth 1 -type d ! -empty | sort >"$logs/folders-held"
+    usr_local >"$logs/usr-local-before"
     admin_step cmake-install "$clone" "$install_line"
     cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
     grep -qx /usr/local/bin/grade-report "$logs/installed-files" ||
         fail "the install's manifest does not list /usr/local/bin/grade-report"
     admin_step man-db "$home" "$man_line" yes
-    local page
-    page=$(on_machine "$user" "$home" "man -w grade-report" </dev/null) ||
-        fail "man finds no manual page for grade-report after the install"
-    # Debian's /usr/local/man leads to /usr/local/share/man.
-    grep -qxF "$(chroot "$machine" readlink -f "$page")" "$logs/installed-files" ||
-        fail "man finds $page, which is not the page that was installed"
-    say "man finds $page, the page that was installed"
+    found_first /usr/local/bin/grade-report
     admin_step removal "$clone" "$removal_line"
     none_remain "the removal" "$logs/installed-files"
-    # No folder that the install made is left; those that were there before and held more than
-    # what the install wrote stay.
-    chroot "$machine" find /usr/local -type d | sort >"$logs/folders-after"
-    local made kept
-    made=$(comm -13 "$logs/folders-before" "$logs/folders-after")
-    kept=$(comm -23 "$logs/folders-held" "$logs/folders-after")
-    [[ -z $made && -z $kept ]] ||
-        fail "after the removal, /usr/local holds folders that the install made:"$'\n'"$made"$'\n'"or lacks folders that held more:"$'\n'"$kept"
-    say "none of the $(grep -c '' "$logs/installed-files") installed files remain, nor the folders" \
-        "that the install made; gone with them: $(comm -23 "$logs/folders-before" "$logs/folders-after" | tr '\n' ' ')"
+    # All that /usr/local held stays as it was; only folders are new, which the install made.
+    usr_local >"$logs/usr-local-after"
+    local lost new left
+    lost=$(comm -23 "$logs/usr-local-before" "$logs/usr-local-after")
+    new=$(comm -13 "$logs/usr-local-before" "$logs/usr-local-after")
+    left=$(grep -v '^d ' <<<"$new" || true)
+    [[ -z $lost ]] || fail "the removal took away, or changed, what /usr/local held:"$'\n'"$lost"
+    [[ -z $left ]] || fail "the removal left in /usr/local:"$'\n'"$left"
+    say "none of the $(grep -c '' "$logs/installed-files") installed files remain; all that" \
+        "/usr/local held is as it was, beside the empty folders that the install made:" \
+        "$(awk '{ printf "%s ", $4 }' <<<"$new")"
+    admin_step removal-again "$clone" "$removal_line"
+    # The list is root's now: once root has removed it too, the tree's owner installs from the
+    # tree in a prefix of their own, and removes that install.
+    admin_step root-list "$clone" "$list_line"
+    readme_step own-install "$user" "$clone" "$install_line --prefix ~/.local"
+    [[ -x $machine$home/.local/bin/grade-report ]] || fail "the user's install wrote no ~/.local/bin/grade-report"
+    readme_step own-removal "$user" "$clone" "$removal_line"
+    [[ ! -e $machine$home/.local/bin/grade-report ]] || fail "the user's removal left ~/.local/bin/grade-report"
+    say "after root's removal of its install and list, $user installs in ~/.local, and removes it"
 
     # Added to another project, on a CMake older than this machine's, which CI checks so.
     local cmake_version
@@ -443,6 +468,12 @@ check_release() {
     cmp "$logs/installed.out" "$golden" ||
         fail "the installed /usr/bin/grade-report does not write the golden transcript"
     say "the installed /usr/bin/grade-report writes the golden transcript"
+    # Beside the package, a CMake install comes first, until it is removed.
+    admin_step cmake-install-beside "$clone" "$install_line"
+    cp "$machine$clone/build/install_manifest.txt" "$logs/installed-files"
+    found_first /usr/local/bin/grade-report
+    admin_step removal-beside "$clone" "$removal_line"
+    found_first /usr/bin/grade-report /usr/share/man/man1/grade-report.1.gz
 
     # The user commits a change to a document, with a time older than its parent's, as a rebase or
     # a slow clock gives, and makes and installs the package again with the README's lines: the
