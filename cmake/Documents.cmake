@@ -29,9 +29,15 @@ while(NOT text STREQUAL "")
   endif()
   list(APPEND GRADE_REPORT_DOCUMENTS "${name}")
 endwhile()
-if(NOT GRADE_REPORT_DOCUMENTS)
-  message(FATAL_ERROR "packaging/documents names no document.")
-endif()
+# The README says that these two ship with the program; the licence asks for its notice in every
+# copy. list(FIND), as IN_LIST needs a policy that a script run by cmake -P has not set.
+foreach(promised IN ITEMS README.md LICENSE)
+  list(FIND GRADE_REPORT_DOCUMENTS "${promised}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "packaging/documents does not name ${promised}, which ships with the "
+      "program wherever it is installed or packed.")
+  endif()
+endforeach()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   string(JOIN "\n" names ${GRADE_REPORT_DOCUMENTS})
