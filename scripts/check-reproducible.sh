@@ -110,15 +110,14 @@ for preset in deb win32; do
 done
 say "both packages built by $builder, under umask 077, are the same bytes as root's"
 
-# The source in a folder whose name holds a space and Korean letters in EUC-KR bytes, or a space
-# and brackets alone; the builder in a locale that does not spell that name; a shell that exports
-# what a developer's may, each with a value that would fail the build or change what it makes,
-# were it to reach it (Ninja need not be installed: a build that took CMAKE_GENERATOR would
-# fail); and a temporary
-# folder whose name holds Korean letters and a space, or a plain one. Each pair of a folder and a
-# locale is one that CPack could not work in, or that changed the program's bytes. CPack works
-# there through a link in a folder of the temporary folder's, or of /tmp where the temporary
-# folder's name is not plain, which the next build removes; the package is named in dist/.
+# The source in a folder whose name holds a space and Korean letters in EUC-KR bytes, or a space and
+# brackets alone; the builder in a locale that does not spell that name; a shell that exports what a
+# developer's may, each with a value that would fail the build or change what it makes, were it to
+# reach it; and a temporary folder whose name holds Korean letters and a space, or a plain one. Each
+# pair of a folder and a locale is one that CPack could not work in, or that changed the program's
+# bytes. CPack works there through a link in a folder of the temporary folder's, or of /tmp where
+# the temporary folder's name is not plain, which the next build removes; the package is named in
+# dist/.
 mapfile -t exported < <(exported_build_variables)
 folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "grades [2026]/grade report")
 temporaries=("$work/임시 폴더" "$work/tmp-elsewhere")

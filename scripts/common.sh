@@ -145,13 +145,15 @@ zip_files() {
 }
 
 # What a developer's shell may export that, were it to reach a package's build, would fail it or
-# change what it makes, one NAME=VALUE a line: the package presets keep each of them out.
+# change what it makes, one NAME=VALUE a line: the package presets keep each of them out. The
+# generator is one that no machine has, so that a build that took it fails wherever it runs.
 # Usage: exported_build_variables
 exported_build_variables() {
     printf '%s\n' CXX=clang++ CC=clang "CXXFLAGS=-O0 -g" CPPFLAGS=-DGRADE_REPORT_EXPORTED \
         LDFLAGS=-Wl,--build-id=none MAKEFLAGS=CXX_FLAGS=-O0 GNUMAKEFLAGS=CXX_FLAGS=-O0 \
-        CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=Debug CMAKE_CXX_COMPILER_LAUNCHER=false \
-        CMAKE_CXX_LINKER_LAUNCHER=false CMAKE_COLOR_DIAGNOSTICS=ON DESTDIR=/nonexistent/grade-report
+        CMAKE_GENERATOR=grade-report-no-such-generator CMAKE_BUILD_TYPE=Debug \
+        CMAKE_CXX_COMPILER_LAUNCHER=false CMAKE_CXX_LINKER_LAUNCHER=false CMAKE_COLOR_DIAGNOSTICS=ON \
+        DESTDIR=/nonexistent/grade-report
 }
 
 # The version of a CMake: this machine's (cmake), or another's (chroot ROOT cmake).
