@@ -1,7 +1,7 @@
 // What the documents state that is decided elsewhere, checked against it, so that a change that
 // forgets a document fails, naming it: the release's version, stated once, in project() in
-// CMakeLists.txt, which the packages take; the release's date, the Debian changelog's; and the
-// size of the output, the golden transcript's.
+// CMakeLists.txt, which the packages take; the release's date, the Debian changelog's, and its
+// year, which ends every copyright; and the size of the output, the golden transcript's.
 #include "golden.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +104,29 @@ TEST(TheVersion, AndTheReleaseDateHeadTheManualPage)
         << "man/grade-report.1, line " << headers.front().line
         << ": the .TH line names another date than the Debian changelog's newest entry, or "
            "another version than project() in CMakeLists.txt";
+}
+
+// A release in a new year adds that year to each copyright notice; the clock's year is no part of
+// it, so that the tests of a release pass in any later year.
+TEST(TheReleaseYear, EndsTheYearsOfEveryCopyrightNotice)
+{
+    const std::string year = changelogDate().substr(0, 4);
+    struct Notice {
+        const char* document;
+        const char* before;
+    };
+    for (const Notice& notice :
+         {Notice{"LICENSE", "Copyright (c) "}, Notice{"packaging/deb/copyright", "Copyright: "}}) {
+        const std::vector<Found> found =
+            findAfter(notice.document, notice.before, kDigits + "-", true);
+        ASSERT_EQ(found.size(), 1U)
+            << notice.document << " has no one line that begins with '" << notice.before << "'";
+        const std::string& years = found.front().text;
+        EXPECT_EQ(years.substr(years.size() < year.size() ? 0 : years.size() - year.size()), year)
+            << notice.document << ", line " << found.front().line << ": the years " << years
+            << " do not end with " << year
+            << ", the year of the Debian changelog's newest entry: add it";
+    }
 }
 
 // Every name of a release file that the documents give: the tarball, its folder, the zip and its
