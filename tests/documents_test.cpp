@@ -130,7 +130,7 @@ TEST(TheReleaseYear, EndsTheYearsOfEveryCopyrightNotice)
 }
 
 // Every name of a release file that the documents give: the tarball, its folder, the zip and its
-// folder, and the Debian package (grade-report_1.1.0_amd64.deb). A release's README must name its
+// folder, and the Debian package (grade-report_VERSION_amd64.deb). A release's README must name its
 // tarball and its zip.
 TEST(TheVersion, IsTheOneThatTheDocumentsNameReleaseFilesWith)
 {
