@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
-# Measures the start-up cost and size of the two programs that ship, the default (static) build
-# and the Debian package's (the C library shared), each against a floor linked the same way: a C
-# program that writes the same bytes in the same writes and does nothing else.
-# Instruction counts and sizes repeat from run to run, so they gate: the benchmark exits 1 when a
-# program misses a goal. Wall times vary with the machine's load and are shown only. What it
-# measures, and why so, docs/maintaining.md says ("Start-up benchmark").
+# Measures the start-up cost and size of the two programs that ship against floors linked the same
+# way, and exits 1 when a program misses a goal (docs/maintaining.md, "Start-up benchmark").
 # Usage: bench/run.sh [--quick]    (--quick times fewer runs)
 set -euo pipefail
 
@@ -21,7 +17,7 @@ if [[ ${1:-} == --quick ]]; then
 fi
 
 need cmake:cmake make:make g++:g++ cc:gcc strip:binutils valgrind:valgrind hyperfine:hyperfine \
-    python3:python3 dpkg-buildflags:dpkg-dev
+    dpkg-buildflags:dpkg-dev
 work="$root/build-bench"
 golden="$root/tests/data/transcript.golden"
 mkdir -p "$work"
@@ -76,50 +72,38 @@ say "counting instructions (callgrind) and timing $runs runs of each (hyperfine 
 for binary in default.stripped deb.stripped floor-static floor-dynamic; do
     instructions "$work/$binary" >"$work/$binary.instructions"
 done
+programs=(default.stripped floor-static deb.stripped floor-dynamic)
 env -i "$(command -v hyperfine)" -N --style=none --warmup "$warmup" --runs "$runs" --output=null \
-    --export-json "$work/wall.json" "$work/default.stripped" "$work/floor-static" \
-    "$work/deb.stripped" "$work/floor-dynamic" >/dev/null 2>"$work/hyperfine.log" || {
+    --export-csv "$work/wall.csv" "${programs[@]/#/--command-name=}" "${programs[@]/#/$work/}" \
+    >/dev/null 2>"$work/hyperfine.log" || {
     cat "$work/hyperfine.log" >&2
     fail "hyperfine"
 }
 
-python3 - "$work" <<'PY' || fail "a program missed its goal"
-import json, os, statistics, sys
-
-work = sys.argv[1]
-def instructions(name):
-    return int(open(os.path.join(work, name + ".instructions")).read())
-
-wall = {os.path.basename(r["command"]): r["times"] for r in json.load(open(os.path.join(work, "wall.json")))["results"]}
-def median_us(name):
-    return statistics.median(wall[name]) * 1e6
-
-def size(name):
-    return os.path.getsize(os.path.join(work, name))
-
 # The program, its floor, and its goals: at most this many times the floor's size, stripped, and
 # its instructions. Both are measured against a floor linked the same way, so that a new release
 # of the C library, which moves both, cannot by itself make a program miss its goal.
-builds = [
-    ("default (static)", "default.stripped", "floor-static", 2.10, 6.50),
-    ("Debian package (C library shared)", "deb.stripped", "floor-dynamic", 40.0, 2.40),
-]
-missed = []
-for title, program, floor, max_size_ratio, max_ratio in builds:
-    size_ratio = size(program) / size(floor)
-    ratio = instructions(program) / instructions(floor)
-    print(f"{title}:")
-    print(f"  size, stripped:    {size(program):,} bytes against the floor's {size(floor):,}, "
-          f"{size_ratio:.2f}x (goal at most {max_size_ratio:.2f}x)")
-    print(f"  instructions:      {instructions(program):,} against the floor's {instructions(floor):,}, "
-          f"{ratio:.2f}x (goal at most {max_ratio:.2f}x)")
-    print(f"  wall time, median: {median_us(program):.0f} us against the floor's {median_us(floor):.0f} us, "
-          f"{median_us(program) / median_us(floor):.2f}x (not a goal: it varies with the machine's load)")
-    if size_ratio > max_size_ratio:
-        missed.append(f"{title} is {size_ratio:.2f}x the floor's size")
-    if ratio > max_ratio:
-        missed.append(f"{title} runs {ratio:.2f}x the floor's instructions")
-for miss in missed:
-    print(f"missed: {miss}, over its goal")
-sys.exit(1 if missed else 0)
-PY
+missed=0
+while IFS=: read -r title program floor size_goal instructions_goal; do
+    awk -F, -v title="$title" -v program="$program" -v floor="$floor" -v size_goal="$size_goal" \
+        -v instructions_goal="$instructions_goal" -v ps="$(stat -c %s "$work/$program")" \
+        -v fs="$(stat -c %s "$work/$floor")" -v pi="$(cat "$work/$program.instructions")" \
+        -v fi="$(cat "$work/$floor.instructions")" '
+        $1 == program { pw = $4 * 1e6 }
+        $1 == floor { fw = $4 * 1e6 }
+        END {
+            printf "%s:\n  size, stripped:    %d bytes against the floor\047s %d, %.2fx (goal at most %.2fx)\n",
+                title, ps, fs, ps / fs, size_goal
+            printf "  instructions:      %d against the floor\047s %d, %.2fx (goal at most %.2fx)\n",
+                pi, fi, pi / fi, instructions_goal
+            printf "  wall time, median: %.0f us against the floor\047s %.0f us, %.2fx (not a goal: it varies with the machine\047s load)\n",
+                pw, fw, pw / fw
+            if (ps / fs > size_goal) { print "missed: " title " is over its goal of size"; missed = 1 }
+            if (pi / fi > instructions_goal) { print "missed: " title " is over its goal of instructions"; missed = 1 }
+            exit missed
+        }' "$work/wall.csv" || missed=1
+done <<'GOALS'
+default (static):default.stripped:floor-static:2.10:6.50
+Debian package (C library shared):deb.stripped:floor-dynamic:40.0:2.40
+GOALS
+((missed == 0)) || fail "a program missed its goal"
