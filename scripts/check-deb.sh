@@ -1,36 +1,20 @@
 #!/usr/bin/env bash
-# Checks the Debian package: it holds the documents that packaging/documents names, compressed
-# as dh_compress compresses them, and the changelog, and no other; lintian, with its informational
-# and pedantic tags, reports nothing but the tags that the package overrides; hardening-check finds
-# in its program every protection that this release's default dpkg-buildflags give. Then installs
-# it with the README's line over a package whose version named a commit after 1.0.0, runs the
-# installed program against the golden transcript, finds its manual page, purges it and checks
-# that none of its files remain. Checks the given package, or builds one first. Needs root.
-# Usage: scripts/check-deb.sh [PACKAGE]
+# Checks a Debian package as it lies: its documents, lintian with its informational and pedantic
+# tags, hardening-check and the C library that it declares. It installs nothing: the fresh
+# machines install, upgrade and purge the package.
+# Usage: scripts/check-deb.sh PACKAGE
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-golden="$root/tests/data/transcript.golden"
 work=$(mktemp -d)
-installed=
-# A failed check leaves the machine without the package, as it found it.
-cleanup() {
-    if [[ -n $installed ]]; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$installed" >/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
-[[ $(id -u) -eq 0 ]] || fail "only root can install the package, which this check does"
-# A version that a package made from a commit after 1.0.0 had.
-commit_version=1.0.0+git20261231.235959.52f87aa
-need lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev hardening-check:devscripts readelf:binutils
+need lintian:lintian dpkg-shlibdeps:dpkg-dev hardening-check:devscripts readelf:binutils
 
-deb=$(package_to_check deb "$work/build.log" "${1:-}")
+deb=$(realpath -e -- "${1:?usage: $0 PACKAGE}") || fail "no package ${1:-}"
 say "checking $(basename "$deb"), $(wc -c <"$deb") bytes"
 
 # The documents that ship (packaging/documents), Debian's copyright file in the place of LICENSE,
@@ -96,41 +80,4 @@ floor=$(sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p' <<<"$depends")
 if [[ -z $floor ]] || ! dpkg --compare-versions "$floor" ge "$needed"; then
     fail "the package depends on '$depends', but its program needs libc6 $needed or later"
 fi
-say "it depends on libc6 (>= $floor); its program needs $needed"
-
-# Over a package of the kind made before the Debian package took the release's version, which
-# named the commit after the release's own, as the README installs it, without a question asked.
-say "installing it with the README's line, over grade-report $commit_version"
-package=$(dpkg-deb -f "$deb" Package)
-installed=$package
-mkdir -p "$work/old/DEBIAN" "$work/old/usr/bin" "$work/tree/dist"
-printf '#!/bin/sh\necho "grade-report %s"\n' "$commit_version" >"$work/old/usr/bin/grade-report"
-chmod 755 "$work/old/usr/bin/grade-report"
-printf '%s\n' "Package: $package" "Version: $commit_version" \
-    "Architecture: $(dpkg-deb -f "$deb" Architecture)" "Maintainer: $(dpkg-deb -f "$deb" Maintainer)" \
-    "Description: grade report, as a commit after 1.0.0 made it" >"$work/old/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/old.deb" >/dev/null ||
-    fail "apt-get install $work/old.deb"
-cp "$deb" "$work/tree/dist/"
-install_line=$(readme_command "$root/README.md" "The Debian package" 3)
-(cd "$work/tree" && bash -c "$install_line") </dev/null >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; fail "the README's line did not install it over $commit_version"; }
-version=$(dpkg-query -W -f='${Version}' "$package")
-[[ $version == "$(dpkg-deb -f "$deb" Version)" ]] ||
-    fail "after the README's line, $package $version is installed"
-/usr/bin/grade-report | cmp - "$golden" || fail "the installed program does not write the golden transcript"
-page=$(man -w grade-report) || fail "man finds no manual page for grade-report"
-[[ $page == /usr/share/man/man1/grade-report.1.gz ]] || fail "man finds $page, not the package's page"
-say "it replaced $commit_version with $version; the installed program writes the golden" \
-    "transcript; its manual page is $page"
-
-say "purging it"
-package_files "$deb" >"$work/files"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >/dev/null || fail "apt-get purge"
-installed=
-while read -r file; do
-    [[ ! -e $file ]] || fail "$file remains after the purge"
-done <"$work/files"
-[[ ! -e /usr/share/doc/$package ]] || fail "/usr/share/doc/$package remains after the purge"
-say "passed: none of its $(wc -l <"$work/files") files remain"
+say "passed: it depends on libc6 (>= $floor); its program needs $needed"

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
-# Checks the manual page: mandoc finds nothing to say of it, even of its style, and groff, as man
-# runs it, warns of nothing in the C locale or in a UTF-8 one. The page reads the same to every
-# reader: read with man -l in either locale, and read through man-db's cache of formatted pages
-# in both orders (UTF-8 first, then C; and C first, then UTF-8), it shows the same text as in
-# the C locale, with no character replaced by '?', and every prompt of the dialogue's table, in
-# Latin letters, on its row. Rendered by mandoc and by groff in both locales, the page quotes, on
-# a line of its own, what the given program prints on a full disk.
+# Checks the manual page: no warning from mandoc or groff; the same text to every reader, in the C
+# locale and in UTF-8, read directly and through man-db's cache in either order; and the
+# diagnostic that the given program prints on a full disk quoted on a line of its own.
 # Usage: scripts/check-manual.sh PROGRAM
 set -euo pipefail
 

@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# Proves the Debian package and the Windows zip reproducible: builds both from the committed tree
-# as a release tarball holds it (`git archive HEAD`), with reprotest, once as its control and
-# once with every variation that it can make here, then once more as an ordinary user (the user
-# nobody), which reprotest cannot vary here, and last in folders of other names, in other
-# locales, with other temporary folders, from a shell that exports its own compiler, flags,
-# generator, build type and launchers; fails unless every build gives the same bytes.
-# With a folder as its argument, it copies the two packages that it proved there, for later
-# checks to use instead of building them again.
-# Usage: check-reproducible.sh [FOLDER]. Needs root, as it builds as another user.
+# Proves the Debian package and the Windows zip reproducible: built from the committed tree as a
+# release tarball holds it, with reprotest, as another user, and in other folders, locales,
+# temporary folders and shells, every build must give the same bytes. Given a folder, it copies
+# the two packages there, for the later checks. Needs root, as it builds as another user.
+# Usage: scripts/check-reproducible.sh [FOLDER]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,28 +18,16 @@ keep=${1:-}
 [[ $(id -u) -eq 0 ]] || fail "only root can build as another user"
 builder=nobody
 
-mapfile -t tools < <(package_tools deb win32)
-need "${tools[@]}" git:git dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
+need cmake:cmake make:make g++:g++ i686-w64-mingw32-g++:g++-mingw-w64-i686 file:file \
+    dpkg-buildflags:dpkg-dev strip-nondeterminism:strip-nondeterminism git:git dpkg-deb:dpkg \
+    reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
     /usr/lib/locale/et_EE.utf8:locales-all
 
-# What reprotest varies between its control build and the experiment, in the order of its list.
-variations=(
-    environment  # adds a variable to the environment
-    build_path   # builds in another folder
-    kernel       # another machine name from uname, through setarch
-    aslr         # address space randomized in the experiment only
-    num_cpus     # the control on 1 core, the experiment on more
-    time         # the experiment's clock put forward, through faketime
-    # user_group: reprotest 0.7.23 runs sudo -h localhost, which Debian 12's sudo refuses; the
-    # user is varied after reprotest instead.
-    fileordering # directory listings shuffled, through disorderfs
-    domain_host  # another host and domain name, in a UTS namespace of its own
-    home         # HOME in a folder that does not exist
-    locales      # et_EE.UTF-8 (from locales-all) in place of C.UTF-8
-    exec_path    # a folder added to PATH
-    timezone     # TZ=GMT+12 against GMT-14
-    umask        # 0002 against 0022
-)
+# What reprotest varies between its control build and the experiment (its locales from
+# locales-all), in the order of its list. Not user_group: reprotest 0.7.23 runs sudo -h
+# localhost, which Debian 12's sudo refuses; the user is varied after reprotest instead.
+variations=(environment build_path kernel aslr num_cpus time fileordering domain_host home locales
+    exec_path timezone umask)
 # Each of these needs the kernel to allow something that a container may forbid; without it the
 # variation is left out, with a message, rather than the check failed. CI makes them all work.
 probe() { # variation, what it needs, command

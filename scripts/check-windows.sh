@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Windows zip, the given one or one cross-built first, and the program as unpacked
-# from it: that it is a 32-bit x86 console program, and, run under Wine, that it writes the golden
-# transcript in the platform's CR LF form.
-# What it lacks it names, or, asked to with GRADE_REPORT_INSTALL_MISSING=yes, sets up itself as
-# root (see scripts/common.sh).
-# Usage: scripts/check-windows.sh [ZIP]
+# Checks a Windows zip and the program as unpacked from it: a 32-bit x86 console program that,
+# run under Wine, writes the golden transcript in the platform's CR LF form.
+# Usage: scripts/check-windows.sh ZIP
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,19 +14,12 @@ trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"'
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 
-wine32=$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)
-if ! command -v i686-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null ||
-    [[ $wine32 != *"ok installed"* ]]; then
-    compilers="MinGW-w64's 32-bit x86 compiler and Wine, whose 32-bit half is of the i386 architecture"
-    packages=(g++-mingw-w64-i686 wine wine32:i386)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        may_change_machine || lacks "$compilers" "dpkg --add-architecture i386 && apt-get update &&" \
-            "apt-get install --no-install-recommends ${packages[*]}"
-        dpkg --add-architecture i386
-        apt_sources_changed
-    fi
-    apt_install "$compilers" "${packages[@]}"
+# Wine's 32-bit half is of the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    bring "the i386 architecture, for Wine's 32-bit half" "dpkg --add-architecture i386"
+    unset GRADE_REPORT_APT_UPDATED
 fi
+need i686-w64-mingw32-g++:g++-mingw-w64-i686 wine:wine /usr/lib/wine/wine:wine32:i386
 
 # Some kernels run no 32-bit x86 code at all. There, the 32-bit half of Wine runs under qemu's
 # user-mode emulator, which the kernel is told to use for 32-bit x86 programs. qemu before 8 does
@@ -38,52 +28,39 @@ fi
 wine_starts() { timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1; }
 qemu_major() { qemu-i386-static --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p'; }
 
-install_recent_qemu() {
-    [[ $(qemu_major || true) -ge 8 ]] && return
-    local codename backports archive source emulator
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    backports="$codename-backports"
-    emulator="qemu-user-static 8 or later, from $backports"
-    if [[ -z $(release_archive "$backports") ]]; then
-        archive=$(release_archive "$codename")
-        [[ -n $archive ]] || fail "no apt source for $codename to take $backports from"
-        source="deb $archive $backports main"
-        may_change_machine || lacks "$emulator" "echo '$source' >/etc/apt/sources.list.d/$backports.list" \
-            "&& apt-get update && apt-get install --no-install-recommends -t $backports qemu-user-static"
-        say "adding $backports from $archive to apt's sources"
-        echo "$source" >/etc/apt/sources.list.d/"$backports".list
-        apt_sources_changed
-    fi
-    apt_install "$emulator" -t "$backports" qemu-user-static
-    [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
-}
-
 if ! wine_starts; then
     say "this kernel does not run 32-bit x86 programs; running Wine under qemu-i386"
-    install_recent_qemu
+    if [[ $(qemu_major || true) -lt 8 ]]; then
+        backports="$(. /etc/os-release && echo "$VERSION_CODENAME")-backports"
+        if [[ -z $(release_archive "$backports") ]]; then
+            archive=$(release_archive "${backports%-backports}")
+            [[ -n $archive ]] || fail "no apt source to take $backports from"
+            bring "$backports, from $archive, among apt's sources" \
+                "echo 'deb $archive $backports main' >/etc/apt/sources.list.d/$backports.list"
+            unset GRADE_REPORT_APT_UPDATED
+        fi
+        apt_install "qemu-user-static 8 or later, from $backports" -t "$backports" qemu-user-static
+        [[ $(qemu_major || true) -ge 8 ]] || fail "no qemu-user-static of version 8 or later"
+    fi
     magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     registration=":qemu-i386:M::$magic:$mask:$(command -v qemu-i386-static):F"
     # A registration that does not start Wine is stale, for instance one made with an older qemu
     # (the F flag keeps the binary it was made with).
-    may_change_machine || lacks "qemu-i386-static registered with the kernel for 32-bit x86 programs" \
+    bring "qemu-i386-static registered with the kernel for 32-bit x86 programs" \
         "{ mountpoint -q $binfmt || mount -t binfmt_misc binfmt_misc $binfmt; } &&" \
         "{ [ ! -e $binfmt/qemu-i386 ] || echo -1 >$binfmt/qemu-i386; } &&" \
         "echo '$registration' >$binfmt/register"
-    mountpoint -q "$binfmt" || mount -t binfmt_misc binfmt_misc "$binfmt" ||
-        fail "binfmt_misc is not available to hand 32-bit programs to qemu"
-    [[ ! -e $binfmt/qemu-i386 ]] || echo -1 >"$binfmt/qemu-i386"
-    echo "$registration" >"$binfmt/register"
     wine_starts || fail "Wine does not start under qemu-i386"
 fi
 
-zip=$(package_to_check win32 "$work/build.log" "${1:-}")
+zip=$(realpath -e -- "${1:?usage: $0 ZIP}") || fail "no zip ${1:-}"
 say "unpacking $(basename "$zip")"
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$work/$(basename "$zip" .zip)"
 # The program and the documents that ship (packaging/documents), and nothing else.
 contents=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
-expected=$(zip_files)
+expected=$({ echo grade-report.exe && shipped_documents; } | sort)
 [[ $contents == "$expected" ]] || fail "the zip lacks $(comm -13 <(echo "$contents") <(echo "$expected") |
     tr '\n' ' ')and holds $(comm -23 <(echo "$contents") <(echo "$expected") | tr '\n' ' ')beyond" \
     "the program and packaging/documents"

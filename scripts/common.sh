@@ -13,39 +13,28 @@ fail() {
 }
 
 # The one way a script gets what it lacks. Run by hand, a script changes nothing on the machine:
-# it stops, naming what is missing and the command that brings it. Only where its caller asks,
-# with GRADE_REPORT_INSTALL_MISSING=yes (CI does), does it install packages, add an apt source or
-# a dpkg architecture, or register a binary format, itself.
-may_change_machine() { [[ ${GRADE_REPORT_INSTALL_MISSING:-} == yes ]]; }
-# Usage: lacks WHAT COMMAND... (the words of a command line that root runs to bring it)
-lacks() {
-    fail "this needs $1. As root, this brings it:"$'\n'"    ${*:2}"$'\n'"or run the script as" \
-        "root with GRADE_REPORT_INSTALL_MISSING=yes, and it does so itself"
+# it stops, naming what is missing and the line that root runs to bring it. Only where its caller
+# asks, with GRADE_REPORT_INSTALL_MISSING=yes (CI does), does it run that line itself.
+# Usage: bring WHAT LINE... (the words of the line, joined with spaces)
+bring() {
+    local line=${*:2}
+    [[ ${GRADE_REPORT_INSTALL_MISSING:-} == yes ]] ||
+        fail "this needs $1. As root, this brings it:"$'\n'"    $line"$'\n'"or run the script as" \
+            "root with GRADE_REPORT_INSTALL_MISSING=yes, and it does so itself"
+    say "bringing $1: $line"
+    DEBIAN_FRONTEND=noninteractive bash -c "$line" </dev/null >/dev/null || fail "could not bring $1"
 }
 
-# Installs packages with apt-get, from the sources the machine already has, without recommended
+# Installs packages with apt-get, from the sources that the machine has, without recommended
 # packages, as a check needs only what it names and what that depends on (docs/maintaining.md,
-# "CI", gives what the others would cost). The package lists are updated once in a run: once in a
-# script, and once in all the scripts that CI starts, which share the file that
-# GRADE_REPORT_APT_UPDATED names to mark that it was done.
+# "CI", gives what the others would cost). apt's lists are updated once: GRADE_REPORT_APT_UPDATED,
+# exported, tells this script and those that it or its caller starts later that they were.
 # Usage: apt_install WHAT [APT-GET OPTION...] PACKAGE...
 apt_install() {
-    local what=$1
-    shift
-    may_change_machine || lacks "$what" "apt-get update && apt-get install --no-install-recommends $*"
-    say "installing $*"
-    if [[ -z ${apt_lists_updated:-} && ! -e ${GRADE_REPORT_APT_UPDATED:-/nonexistent} ]]; then
-        apt-get update -qq || fail "apt-get update"
-        apt_lists_updated=yes
-        if [[ -n ${GRADE_REPORT_APT_UPDATED:-} ]]; then : >"$GRADE_REPORT_APT_UPDATED"; fi
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null ||
-        fail "could not install $*"
-}
-# After a change to apt's sources or dpkg's architectures, the next install updates the lists.
-apt_sources_changed() {
-    apt_lists_updated=
-    if [[ -n ${GRADE_REPORT_APT_UPDATED:-} ]]; then rm -f "$GRADE_REPORT_APT_UPDATED"; fi
+    local line="apt-get install -y -qq --no-install-recommends ${*:2}"
+    [[ ${GRADE_REPORT_APT_UPDATED:-} == yes ]] || line="apt-get update -qq && $line"
+    bring "$1" "$line"
+    export GRADE_REPORT_APT_UPDATED=yes
 }
 
 # The archive that this machine takes a release (a codename, or one such as bookworm-backports)
@@ -56,7 +45,7 @@ release_archive() {
         awk -v release="$1" '$2 == release { print $1; exit }'
 }
 
-# Gets the package of each command, or file, that is missing (see lacks above).
+# Gets the package of each command, or file, that is missing (see bring above).
 # Usage: need COMMAND:PACKAGE... (a /path in place of a command is a file that must exist)
 need() {
     local item thing package missing=() to_install=()
@@ -98,18 +87,18 @@ readme_command() {
     echo "$command"
 }
 
-# The first inline code span (`...`) in the text under a heading of a README, outside its blocks,
-# that begins with PREFIX. Usage: readme_code README HEADING PREFIX
+# The one inline code span (`...`) outside the blocks under a heading of a README that matches a
+# pattern whole, as [[ == ]] matches one. Usage: readme_code README HEADING PATTERN
 readme_code() {
-    local code
-    code=$(readme_section "$1" "$2" | awk -v prefix="$3" '
-        /^```/ { block = !block; next }
-        !block {
-            n = split($0, parts, "`")
-            for (i = 2; i < n; i += 2) if (index(parts[i], prefix) == 1) { print parts[i]; exit }
-        }')
-    [[ -n $code ]] || fail "no code span that begins with '$3' under the heading '$2' in $1"
-    echo "$code"
+    local span found=()
+    while IFS= read -r span; do
+        # shellcheck disable=SC2053 # a pattern
+        if [[ $span == $3 ]]; then found+=("$span"); fi
+    done < <(readme_section "$1" "$2" | awk '/^```/ { block = !block; next }
+        !block { n = split($0, parts, "`"); for (i = 2; i < n; i += 2) print parts[i] }')
+    ((${#found[@]} == 1)) ||
+        fail "${#found[@]} code spans, not one, match '$3' under the heading '$2' in $1: ${found[*]}"
+    echo "${found[0]}"
 }
 
 # Whether a log ends with the report as the README's build-and-run line shows it, in UTF-8.
@@ -132,17 +121,26 @@ skips_no_test() {
     [[ -z $skipped ]] || { echo "$skipped" >&2 && false; }
 }
 
-# The documents that ship with the program, one a line, as packaging/documents names them from
-# the top of the source, read as the build reads them. Usage: shipped_documents
-shipped_documents() {
-    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/Documents.cmake"
+# What a folder holds, one path a line, with its kind, mode, owner and where a link leads.
+# Usage: holds FOLDER
+holds() { (cd "$1" && find . -mindepth 1 -printf '%y %m %u:%g %p %l\n' | sort); }
+# Fails unless FOLDER holds all that it held before an install (HELD, as holds gave it), as it
+# was, and beside it only folders, which the install made, and prints those.
+# Usage: kept_only HELD FOLDER
+kept_only() {
+    local now lost new left
+    now=$(holds "$2")
+    lost=$(comm -23 <(echo "$1") <(echo "$now"))
+    new=$(comm -13 <(echo "$1") <(echo "$now"))
+    left=$(grep -v '^d ' <<<"$new" || true)
+    [[ -z $lost ]] || fail "the removal took away, or changed, what $2 held before:"$'\n'"$lost"
+    [[ -z $left ]] || fail "the removal left in $2:"$'\n'"$left"
+    if [[ -n $new ]]; then awk -v top="$2" '{ sub(/^\./, top, $4); print $4 }' <<<"$new"; fi
 }
 
-# The files that the Windows zip holds in its folder: the program and the documents, one a line,
-# sorted. Usage: zip_files
-zip_files() {
-    { echo grade-report.exe && shipped_documents; } | sort
-}
+# The documents that ship with the program, one a line, as packaging/documents names them from
+# the top of the source, read as the build reads them. Usage: shipped_documents
+shipped_documents() { cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/Documents.cmake"; }
 
 # What a developer's shell may export that, were it to reach a package's build, would fail it or
 # change what it makes, one NAME=VALUE a line: the package presets keep each of them out. The
@@ -156,11 +154,8 @@ exported_build_variables() {
         DESTDIR=/nonexistent/grade-report
 }
 
-# The version of a CMake: this machine's (cmake), or another's (chroot ROOT cmake).
-# Usage: cmake_version COMMAND...
-cmake_version() {
-    "$@" --version | sed -n 's/^cmake version //p'
-}
+# The version of the CMake on the PATH. Usage: cmake_version
+cmake_version() { cmake --version | sed -n 's/^cmake version //p'; }
 
 # The CMake that the README says the package presets need.
 # Usage: presets_cmake
@@ -174,9 +169,7 @@ presets_cmake() {
 
 # The files, not the folders, that a Debian package installs, one absolute path a line.
 # Usage: package_files DEB
-package_files() {
-    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }'
-}
+package_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }'; }
 
 # Makes the package of a preset (deb or win32) in a source tree, and prints its path in the
 # tree's dist/. Usage: make_package SOURCE_DIR PRESET LOG
@@ -196,28 +189,4 @@ make_package() {
     [[ -n $version && ${#made[@]} -eq 1 && -f ${made[0]} ]] ||
         fail "the $2 preset left no one package of version ${version:-unknown} in $1/dist"
     echo "${made[0]}"
-}
-
-# What making the packages of the presets given (deb, win32) needs, a line each, as need takes
-# them. Usage: package_tools PRESET...
-package_tools() {
-    printf '%s\n' cmake:cmake make:make dpkg-buildflags:dpkg-dev file:file \
-        strip-nondeterminism:strip-nondeterminism
-    if [[ " $* " == *" deb "* ]]; then echo g++:g++; fi
-    if [[ " $* " == *" win32 "* ]]; then echo i686-w64-mingw32-g++:g++-mingw-w64-i686; fi
-}
-
-# The package of a preset (deb or win32) that a check is to check: the one it was given, or one
-# made in the project first. Usage: package_to_check PRESET LOG [PACKAGE]
-package_to_check() {
-    if [[ -n ${3:-} ]]; then
-        [[ -f $3 ]] || fail "no package $3"
-        realpath -- "$3"
-    else
-        local tools
-        mapfile -t tools < <(package_tools "$1")
-        need "${tools[@]}" >&2
-        say "making the $1 package" >&2
-        make_package "$(dirname "${BASH_SOURCE[0]}")/.." "$1" "$2"
-    fi
 }
