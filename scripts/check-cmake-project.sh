@@ -129,13 +129,14 @@ readme_line() {
     (cd "$source" && bash -o pipefail -c "$line") >"$work/line.log" 2>&1 ||
         { cat "$work/line.log" >&2; fail "'$line' failed"; }
 }
-# The README's install under a prefix, stripped, then its removal, twice, which must leave in
-# FOLDER only what it held before and folders. Usage: install_and_remove FOLDER PREFIX
+# The README's install under a prefix, stripped, its documents in DOCS, then its removal, twice,
+# which must leave in FOLDER only what it held before and folders.
+# Usage: install_and_remove FOLDER PREFIX [DOCS]
 install_and_remove() {
     local held
     held=$(holds "$1")
     readme_line "$install_line" --prefix "$2"
-    if ! installed "$2" || readelf -S "$2/bin/grade-report" | grep -q '\.symtab'; then
+    if ! installed "$2" "${3:-}" || readelf -S "$2/bin/grade-report" | grep -q '\.symtab'; then
         fail "the install under $2 is not complete, or not stripped"
     fi
     readme_line "$removal_line"
@@ -247,11 +248,7 @@ say "a document added to packaging/documents ships with the next build and insta
 cmake "$source/build" -DCMAKE_INSTALL_DOCDIR=share/doc/packages/grade-report >/dev/null ||
     fail "the project does not configure with CMAKE_INSTALL_DOCDIR"
 mkdir "$work/docdir"
-readme_line "$install_line" --prefix "$work/docdir/p"
-installed "$work/docdir/p" share/doc/packages/grade-report ||
-    fail "CMAKE_INSTALL_DOCDIR does not name the documents' folder"
-readme_line "$removal_line"
-kept_only "" "$work/docdir" >/dev/null
+install_and_remove "$work/docdir" "$work/docdir/p" share/doc/packages/grade-report
 say "CMAKE_INSTALL_DOCDIR names the documents' folder, whose files the removal takes away"
 
 refused "configuring with the tests but without GoogleTest" "apt-get install libgtest-dev" \

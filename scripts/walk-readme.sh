@@ -64,13 +64,6 @@ root_step() {
         step "$1" "$user" "$2" "sudo $3" "${4:-}"
     fi
 }
-# Fails when a file that a list names is there. Usage: none_remain WHAT LIST
-none_remain() {
-    local file
-    while read -r file || [[ -n $file ]]; do
-        [[ ! -e $file && ! -L $file ]] || fail "$file remains after $1"
-    done <"$2"
-}
 # Fails unless the user's shell finds PROGRAM first on the PATH, and man PAGE.
 # Usage: found_first PROGRAM PAGE
 found_first() {
@@ -235,7 +228,9 @@ zcat /usr/share/doc/grade-report/README.md.gz | cmp -s - "$clone/README.md" ||
 say "the later commit's package of the same version, $(dpkg-deb -f "${later[0]}" Version), replaced the installed one"
 package_files "${later[0]}" >"$logs/package-files"
 root_step package-purge "$clone" "$purge_line" yes
-none_remain "the purge" "$logs/package-files"
+while read -r file; do
+    [[ ! -e $file && ! -L $file ]] || fail "$file remains after the purge"
+done <"$logs/package-files"
 [[ ! -e /usr/share/doc/grade-report ]] || fail "/usr/share/doc/grade-report remains after the purge"
 say "none of the package's $(wc -l <"$logs/package-files") files remain"
 
