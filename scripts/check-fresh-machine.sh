@@ -76,10 +76,10 @@ for suite in "${suites[@]}"; do
         if [[ $architecture == i386 ]]; then personality="setarch i686"; fi
         if ! arch-test -n "$architecture" >/dev/null 2>&1; then
             if ! arch-test "$architecture" >/dev/null 2>&1; then
+                need qemu-arm-static:qemu-user-static update-binfmts:binfmt-support
                 bring "qemu-user-static registered for $architecture programs" \
-                    "apt-get update -qq && apt-get install -y -qq --no-install-recommends" \
-                    "qemu-user-static binfmt-support && { mountpoint -q $binfmt ||" \
-                    "mount -t binfmt_misc binfmt_misc $binfmt; } && update-binfmts --enable"
+                    "{ mountpoint -q $binfmt || mount -t binfmt_misc binfmt_misc $binfmt; } &&" \
+                    "update-binfmts --enable"
             fi
             arch-test "$architecture" >/dev/null || fail "this machine cannot run $architecture programs"
             options=(--architectures="$architecture") kind=emulated
