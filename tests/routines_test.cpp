@@ -152,7 +152,7 @@ TEST_F(StructInput, WritesTheDialogueAndFlushesAtEveryLineEnd)
 
     const std::string golden = goldenTranscript();
     const std::size_t dialogueSize = lineEnds(golden).at(24);
-    EXPECT_EQ(out.text, golden.substr(0, dialogueSize));
+    EXPECT_PRED_FORMAT2(sameBytes, out.text, golden.substr(0, dialogueSize));
     EXPECT_EQ(out.flushedAt, lineEnds(out.text));
     EXPECT_EQ(out.flushedAt.size(), 25U);
 }
@@ -181,7 +181,7 @@ TEST_F(StructInput, GivesTheSameTranscriptWhateverTheStorageHeld)
     structInput(&patterned);
     structPrn(patterned);
 
-    EXPECT_EQ(out.text, fromCleared);
+    EXPECT_PRED_FORMAT2(sameBytes, out.text, fromCleared);
 }
 
 // --- structPrn ---
@@ -203,7 +203,7 @@ TEST_F(StructPrn, WritesTheFiveRowsOfTheFilledRecordAndFlushesEach)
     const std::vector<std::size_t> ends = lineEnds(golden);
     // Rows are the five lines that follow the dialogue, the empty line, the dashes, the header
     // and the dashes again.
-    EXPECT_EQ(out.text, golden.substr(ends.at(28), ends.at(33) - ends.at(28)));
+    EXPECT_PRED_FORMAT2(sameBytes, out.text, golden.substr(ends.at(28), ends.at(33) - ends.at(28)));
     EXPECT_EQ(out.flushedAt, lineEnds(out.text));
     EXPECT_EQ(out.flushedAt.size(), 5U);
 }

@@ -51,27 +51,6 @@ public:
 const ::testing::Environment* const kEscapesOnly =
     ::testing::AddGlobalTestEnvironment(new EscapesOnly);
 
-// Text that a run wrote or was given, shown quoted, with every byte outside printable ASCII
-// escaped, as gtest then shows the strings it compares. (gtest shows a test's parameters before
-// any environment is set up.)
-std::string escaped(const std::string& bytes)
-{
-    std::string shown = "\"";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            shown += {'\\', c};
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            std::array<char, sizeof "\\xFF"> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\x%02X", byte);
-            shown += escape.data();
-        }
-    }
-    return shown + "\"";
-}
-
 // Reads a file the program's run left behind, and removes it.
 std::string takeFile(const std::string& path)
 {
@@ -144,7 +123,8 @@ struct Outcome {
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // A run's whole environment, whatever the caller's holds: the caller's PATH, to find the tools,
-// the C locale, "$PROG" the program, "$STARTS" a program linked as it is that does nothing,
+// the C locale, "$PROG" the program, "$PROG_LIBC_SHARED" the same program with the C library
+// linked shared, "$STARTS" a program linked as the first that does nothing,
 // "$SCRATCH" a folder for its files, and the test's own variables. From the caller's, LC_ALL, LANG
 // or LANGUAGE would change the language of a message, LOCPATH hide the system's locales, BASH_ENV
 // add to what bash runs, SHELL change what script starts, and ASAN_OPTIONS how a sanitized program
@@ -153,8 +133,11 @@ std::vector<std::string> environmentOfRuns(const Variables& variables)
 {
     const char* const path = std::getenv("PATH");
     std::vector<std::string> environment{
-        std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "LC_ALL=C",
-        std::string("PROG=") + GRADE_REPORT_PROGRAM, std::string("STARTS=") + GRADE_REPORT_STARTS,
+        std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
+        "LC_ALL=C",
+        std::string("PROG=") + GRADE_REPORT_PROGRAM,
+        std::string("PROG_LIBC_SHARED=") + GRADE_REPORT_PROGRAM_LIBC_SHARED,
+        std::string("STARTS=") + GRADE_REPORT_STARTS,
         "SCRATCH=" + scratchFolder()};
     for (const auto& [name, value] : variables) {
         environment.push_back(name + "=" + value);
@@ -251,7 +234,7 @@ void expectGoldenAndSilentSuccess(const Outcome& r)
 {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, goldenTranscript());
+    EXPECT_PRED_FORMAT2(sameBytes, r.out, goldenTranscript());
 }
 
 class StartedAnyWay : public ::testing::TestWithParam<Start> {};
@@ -277,6 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WithInputGiven", R"("$PROG" <<<$'2005\nTEST9\n100')"},
         Start{"WithInputEmpty", R"("$PROG" </dev/null)"},
         Start{"WithInputClosed", R"("$PROG" <&-)"},
+        // Input from a file that the run shares with the shell: a program that read any of it,
+        // as one that waits for a key does, would move the file's offset, and leave the shell
+        // less to read.
+        Start{"LeavingItsInputUnread",
+              R"(printf '2005\nTEST9\n' >"$SCRATCH/input" && {
+                     "$PROG"; status=$?; left=$(cat)
+                     [[ $left == $'2005\nTEST9' ]] || echo "it read its input, leaving ${left@Q}" >&2
+                     exit $status
+                 } <"$SCRATCH/input")"},
         Start{"WithAnEmptyEnvironment", R"(env -i "$PROG")"},
         // As where ssh passes on a client's LANG that the server never made. Through env, so that
         // bash, which would warn of the missing locale, never applies it.
@@ -388,14 +380,19 @@ TEST_P(InTheUsersLocale, WritesWhatItWritesInTheCLocale)
 // set the C library's locale, as setlocale(LC_ALL, "") and std::locale::global do, would say
 // "Aygıt üzerinde boş yer yok" for a full device. A statically linked C library gives a C++
 // locale made before setlocale the C locale's numbers, so there std::cout.imbue(std::locale(""))
-// alone groups nothing: only the linkings with the C library shared, CI's Clang build among
-// them, show that fault.
+// alone groups nothing: the program built with the C library shared shows that fault.
 INSTANTIATE_TEST_SUITE_P(
     NumbersAndMessages, InTheUsersLocale,
     ::testing::Values(UsersLocale{"KoreanEucKrNumbers", "ko_KR.EUC-KR", R"("$PROG")",
                                   kGroupsThousands, "grouping of thousands", false},
                       UsersLocale{"TurkishUtf8Numbers", "tr_TR.UTF-8", R"("$PROG")",
                                   kGroupsThousands, "grouping of thousands", false},
+                      UsersLocale{"KoreanEucKrNumbersWithTheCLibraryShared", "ko_KR.EUC-KR",
+                                  R"("$PROG_LIBC_SHARED")", kGroupsThousands,
+                                  "grouping of thousands", false},
+                      UsersLocale{"TurkishUtf8NumbersWithTheCLibraryShared", "tr_TR.UTF-8",
+                                  R"("$PROG_LIBC_SHARED")", kGroupsThousands,
+                                  "grouping of thousands", false},
                       UsersLocale{"TurkishUtf8Diagnostic", "tr_TR.UTF-8", R"("$PROG" >/dev/full)",
                                   kTranslatesMessages,
                                   "Turkish messages of the C library (Debian's libc-l10n)", true}),
@@ -416,6 +413,35 @@ std::vector<std::size_t> writeSizes()
     sizes.insert(sizes.end(), {30, 30, 30, 30, 30}); // the table rows
     sizes.push_back(62);                             // empty line and closing dashes
     return sizes;
+}
+
+std::string listed(const std::vector<std::size_t>& sizes)
+{
+    std::ostringstream list;
+    for (const std::size_t size : sizes) {
+        list << ' ' << size;
+    }
+    return list.str();
+}
+
+// For EXPECT_PRED_FORMAT2: the same writes, or else how many there were, the first that differs,
+// and the sizes of both whole.
+::testing::AssertionResult sameWrites(const char* actualExpression, const char* expectedExpression,
+                                      const std::vector<std::size_t>& actual,
+                                      const std::vector<std::size_t>& expected)
+{
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t parted = 0;
+    while (parted < actual.size() && parted < expected.size() &&
+           actual[parted] == expected[parted]) {
+        ++parted;
+    }
+    return ::testing::AssertionFailure()
+           << actualExpression << " are " << actual.size() << " writes, " << expectedExpression
+           << " " << expected.size() << "; they part at write " << parted + 1
+           << "\n  expected sizes:" << listed(expected) << "\n  actual sizes:  " << listed(actual);
 }
 
 bool straceMayTrace()
@@ -453,10 +479,10 @@ bool startsWith(const std::string& text, const std::string& start)
 }
 
 // The place of the run's nth write to standard output among all its writes; 0 where it has none.
-std::size_t placeOfWrite(std::size_t nth)
+std::size_t placeOfWrite(const std::vector<std::string>& calls, std::size_t nth)
 {
     std::size_t writes = 0, writesToOutput = 0;
-    for (const std::string& call : tracedCalls()) {
+    for (const std::string& call : calls) {
         if (!startsWith(call, "write(")) {
             continue;
         }
@@ -470,13 +496,13 @@ std::size_t placeOfWrite(std::size_t nth)
 
 // The place, among all of the run's closes, of its last close of standard output: of descriptor
 // 1 itself or of a copy of it, however made. 0 where it makes none.
-std::size_t placeOfLastCloseOfOutput()
+std::size_t placeOfLastCloseOfOutput(const std::vector<std::string>& calls)
 {
     const std::regex copy(R"(^(?:dup[23]?\((\d+)|fcntl(?:64)?\((\d+), F_DUPFD).*= (\d+)$)");
     const std::regex close(R"(^close\((\d+)\))");
     std::set<std::string> output{"1"};
     std::size_t closes = 0, last = 0;
-    for (const std::string& call : tracedCalls()) {
+    for (const std::string& call : calls) {
         std::smatch m;
         if (std::regex_search(call, m, copy)) {
             const std::string from = m[1].matched ? m[1] : m[2];
@@ -523,10 +549,20 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
         if (!straceMayTrace()) {
             GTEST_SKIP() << kStraceMayNotTrace;
         }
-        const std::size_t place = failure.injected == Injected::write
-                                      ? placeOfWrite(failure.writesDone.value() + 1)
-                                      : placeOfLastCloseOfOutput();
-        ASSERT_NE(place, 0U) << "the traced run made no such call";
+        const std::vector<std::string> calls = tracedCalls();
+        const bool atAWrite = failure.injected == Injected::write;
+        const std::size_t place = atAWrite ? placeOfWrite(calls, failure.writesDone.value() + 1)
+                                           : placeOfLastCloseOfOutput(calls);
+        std::string made;
+        for (const std::string& call : calls) {
+            made += "\n  " + call;
+        }
+        ASSERT_NE(place, 0U) << "the traced run made "
+                             << (atAWrite ? "no write to standard output numbered " +
+                                                std::to_string(failure.writesDone.value() + 1)
+                                          : std::string("no close of standard output, nor of a "
+                                                        "copy of it"))
+                             << "; it made these calls:" << made;
         variables.emplace_back("PLACE", std::to_string(place));
     }
     const Outcome r = run(failure.commandLine, variables);
@@ -540,8 +576,7 @@ TEST_P(FailedOutput, StopsTheOutputThereAndIsReportedOnce)
         for (std::size_t i = 0; i < *failure.writesDone; ++i) {
             written += sizes[i];
         }
-        EXPECT_EQ(r.out, goldenTranscript().substr(0, written))
-            << "not the first " << written << " bytes of the transcript";
+        EXPECT_PRED_FORMAT2(sameBytes, r.out, goldenTranscript().substr(0, written));
     }
 }
 
@@ -619,8 +654,8 @@ TEST_P(Flushing, HandsTheTranscriptToTheSystemInOneWritePerEndOfLine)
         }
         sizes.push_back(size);
     }
-    EXPECT_EQ(sizes, writeSizes());
-    EXPECT_EQ(written, goldenTranscript());
+    EXPECT_PRED_FORMAT2(sameWrites, sizes, writeSizes());
+    EXPECT_PRED_FORMAT2(sameBytes, written, goldenTranscript());
 }
 
 INSTANTIATE_TEST_SUITE_P(Into, Flushing,
