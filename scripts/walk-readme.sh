@@ -14,6 +14,7 @@ kind=$1 host_cmake=$2 host_release=$3 host_libc=$4
 user=newcomer
 home=/home/$user
 readme="$clone/README.md"
+guide="$clone/docs/maintaining.md"
 golden="$clone/tests/data/transcript.golden"
 logs=/root/walk
 mkdir -p "$logs"
@@ -23,7 +24,7 @@ started=$SECONDS
 
 requirements_line=$(readme_command "$readme" Requirements)
 unpack_line=$(readme_code "$readme" Requirements "tar -xf grade-report-*.tar.gz && cd grade-report-*")
-tarball_line=$(readme_code "$readme" Requirements "git archive *")
+tarball_line=$(readme_code "$guide" "Making a release" "git archive *")
 run_line=$(readme_command "$readme" "Build and run")
 keep_line=$(readme_code "$readme" "Build and run" "./build/grade-report > *")
 test_line=$(readme_command "$readme" "Build and test")
@@ -31,7 +32,7 @@ skips_line=$(readme_code "$readme" "Build and test" "(cd build && ctest -V)")
 install_line=$(readme_command "$readme" Install)
 man_line=$(readme_code "$readme" Install "apt-get install man-db")
 removal_line=$(readme_command "$readme" Install 2)
-list_line=$(readme_code "$readme" Install "rm build/install_manifest.txt")
+list_line=$(readme_code "$readme" Install "rm -f build/install_manifest.txt")
 deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
 deb_line=$(readme_command "$readme" "The Debian package" 2)
 deb_install_line=$(readme_command "$readme" "The Debian package" 3)
@@ -121,7 +122,8 @@ step source-status "$user" "$clone" "git status --porcelain --ignored"
 say "the build and the tests leave nothing in the source but build/"
 
 # Beside files that git does not track, the report kept as the README suggests and a folder, the
-# tarball holds the files that git tracks, the same bytes each time.
+# tarball that the guide's release steps make holds the files that git tracks, the same bytes each
+# time.
 step untracked-files "$user" "$clone" "$keep_line && mkdir notes && echo draft >notes/todo"
 step release-tarball "$user" "$clone" "$tarball_line"
 tarballs=("$clone"/grade-report-*.tar.gz)
