@@ -2,33 +2,28 @@
 # by the install and both packages, which include this file and take GRADE_REPORT_DOCUMENTS, and
 # by the scripts' checks, which run it (cmake -P cmake/Documents.cmake) and read one name a line.
 # Blanks around a name, and a CR LF line end, are no part of it; a line that names no file of the
-# source fails, naming the line, rather than leave a document out of one package alone.
+# source fails, naming it, rather than leave a document out of one package alone.
 get_filename_component(source "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(list "${source}/packaging/documents")
+# file(STRINGS) gives a CMake list, in which a ';' would cut a line in two.
 file(READ "${list}" text)
+if(text MATCHES ";")
+  message(FATAL_ERROR "packaging/documents holds a ';', which no name of a document may hold.")
+endif()
+file(STRINGS "${list}" lines)
 set(GRADE_REPORT_DOCUMENTS)
-set(number 0)
-# One line at a time, never through a CMake list, which a ';' on a line would cut.
-while(NOT text STREQUAL "")
-  string(FIND "${text}" "\n" end)
-  if(end EQUAL -1)
-    string(LENGTH "${text}" end)
-  endif()
-  string(SUBSTRING "${text}" 0 ${end} line)
-  math(EXPR end "${end} + 1")
-  string(SUBSTRING "${text}" ${end} -1 text)
-  math(EXPR number "${number} + 1")
+foreach(line IN LISTS lines)
   string(STRIP "${line}" name)
   if(name STREQUAL "" OR name MATCHES "^#")
     continue()
   endif()
   if(NOT name MATCHES "^[A-Za-z0-9._+-]+(/[A-Za-z0-9._+-]+)*$" OR name MATCHES "(^|/)\\.\\.?(/|$)"
      OR IS_DIRECTORY "${source}/${name}" OR NOT EXISTS "${source}/${name}")
-    message(FATAL_ERROR "packaging/documents, line ${number}: '${name}' is no file of the source, "
+    message(FATAL_ERROR "packaging/documents names '${name}', which is no file of the source "
       "named from its top: the list takes one such name a line.")
   endif()
   list(APPEND GRADE_REPORT_DOCUMENTS "${name}")
-endwhile()
+endforeach()
 # The README says that these two ship with the program; the licence asks for its notice in every
 # copy. list(FIND), as IN_LIST needs a policy that a script run by cmake -P has not set.
 foreach(promised IN ITEMS README.md LICENSE)

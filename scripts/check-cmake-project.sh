@@ -118,6 +118,10 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./dist -cf - . | 
 { cmake -S "$source" -B "$source/build" -G "Unix Makefiles" -DBUILD_TESTING=OFF &&
     cmake --build "$source/build" -j 2; } >"$work/top.log" 2>&1 ||
     { cat "$work/top.log" >&2; fail "the project does not build at the top level"; }
+targets=$(make -C "$source/build" help)
+if ! grep -qx '\.\.\. package' <<<"$targets" || grep -q 'package_source' <<<"$targets"; then
+    fail "at the top level there is no package target, or a package_source one, which would pack the tree as it lies"
+fi
 install_line=$(readme_command "$root/README.md" Install)
 removal_line=$(readme_command "$root/README.md" Install 2)
 manifest="$source/build/install_manifest.txt"
@@ -244,6 +248,16 @@ readme_line "$install_line" --prefix "$work/edited"
 cmp -s "$work/edited/share/doc/grade-report/NEWS" "$source/NEWS" ||
     fail "a document added to packaging/documents is not installed by the next build and install"
 say "a document added to packaging/documents ships with the next build and install"
+
+# The list's guards: a name that is no file of the source, and the licence, which ships in every
+# copy, left out.
+cp "$source/packaging/documents" "$work/documents"
+for change in "s/^LICENSE\$/LICENCE/:names 'LICENCE', which is no file" "/^LICENSE\$/d:does not name LICENSE"; do
+    sed -i "${change%%:*}" "$source/packaging/documents"
+    refused "packaging/documents edited with ${change%%:*}" "${change#*:}" cmake "$source/build"
+    cp "$work/documents" "$source/packaging/documents"
+done
+say "a packaging/documents that names no file, or not the licence, is refused"
 
 cmake "$source/build" -DCMAKE_INSTALL_DOCDIR=share/doc/packages/grade-report >/dev/null ||
     fail "the project does not configure with CMAKE_INSTALL_DOCDIR"

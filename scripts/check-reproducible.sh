@@ -23,14 +23,14 @@ need cmake:cmake make:make g++:g++ i686-w64-mingw32-g++:g++-mingw-w64-i686 file:
     reprotest:reprotest diffoscope:diffoscope-minimal faketime:faketime disorderfs:disorderfs \
     /usr/lib/locale/et_EE.utf8:locales-all
 
-# What reprotest varies between its control build and the experiment (its locales from
-# locales-all), in the order of its list. Not user_group: reprotest 0.7.23 runs sudo -h
-# localhost, which Debian 12's sudo refuses; the user is varied after reprotest instead.
+# What reprotest varies (its locales from locales-all), in the order of its list. Not user_group:
+# reprotest 0.7.23 runs sudo -h localhost, which Debian 12's sudo refuses; the user is varied
+# after reprotest instead.
 variations=(environment build_path kernel aslr num_cpus time fileordering domain_host home locales
     exec_path timezone umask)
-# Each of these needs the kernel to allow something that a container may forbid; without it the
-# variation is left out, with a message, rather than the check failed. CI makes them all work.
-probe() { # variation, what it needs, command
+# Each of these needs what a container may forbid; without it the variation is left out, with a
+# message, but not in CI. Usage: probe VARIATION WHAT-IT-NEEDS COMMAND...
+probe() {
     if ! "${@:3}" >/dev/null 2>&1; then
         [[ ${CI:-} != true ]] || fail "$2 does not work, so $1 cannot be varied"
         say "NOT varying $1 here: $2 does not work"
@@ -94,14 +94,11 @@ for preset in deb win32; do
 done
 say "both packages built by $builder, under umask 077, are the same bytes as root's"
 
-# The source in a folder whose name holds a space and Korean letters in EUC-KR bytes, or a space and
-# brackets alone; the builder in a locale that does not spell that name; a shell that exports what a
-# developer's may, each with a value that would fail the build or change what it makes, were it to
-# reach it; and a temporary folder whose name holds Korean letters and a space, or a plain one. Each
-# pair of a folder and a locale is one that CPack could not work in, or that changed the program's
-# bytes. CPack works there through a link in a folder of the temporary folder's, or of /tmp where
-# the temporary folder's name is not plain, which the next build removes; the package is named in
-# dist/.
+# In a folder named with Korean letters in EUC-KR bytes, in a UTF-8 locale, and one named with
+# brackets, in the EUC-KR locale, each of which CPack could not work in or changed the program's
+# bytes; from a shell that exports what a developer's may, with values that would fail the build
+# or change what it makes; with a temporary folder named in Korean, or a plain one. CPack works
+# there through a link in the temporary folder, or in /tmp where that is not plain.
 mapfile -t exported < <(exported_build_variables)
 folders=("$(printf '\xc7\xd0\xbb\xfd \xbc\xba\xc0\xfb')/grade report" "grades [2026]/grade report")
 temporaries=("$work/임시 폴더" "$work/tmp-elsewhere")

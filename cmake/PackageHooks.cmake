@@ -1,22 +1,52 @@
-# Run by cpack as it starts to make a package (CPACK_PROJECT_CONFIG_FILE).
+# What cpack runs for each package at three of its steps, which its variables tell apart: as it
+# starts (CPACK_PROJECT_CONFIG_FILE), neither of the two below is set; once it has installed the
+# files to pack (CPACK_PRE_BUILD_SCRIPTS), CPACK_TEMPORARY_DIRECTORY names their folder; once it
+# has made the package (CPACK_POST_BUILD_SCRIPTS), before it copies it out, CPACK_PACKAGE_FILES
+# names it too.
+if(DEFINED CPACK_PACKAGE_FILES)
+  # CPack's archive writers take the order of a zip's files from the file system, the modes of a
+  # .deb's ar members from the umask, and the user and group of a zip's files from the builder.
+  # strip-nondeterminism, which Debian's own builds run on every package, sets each of them to a
+  # fixed value, and every time stamp to SOURCE_DATE_EPOCH. A zip keeps local times: they are UTC.
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    # Its handler of ar archives, which a .deb is, is one to ask for.
+    if(package MATCHES "\\.deb$")
+      set(type --normalizers=+ar --type=ar)
+    elseif(package MATCHES "\\.zip$")
+      set(type --type=zip)
+    else()
+      continue()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC0 strip-nondeterminism ${type}
+      --timestamp=$ENV{SOURCE_DATE_EPOCH} "${package}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "strip-nondeterminism (apt-get install strip-nondeterminism), which "
+        "makes the package the same whoever builds it, failed: ${failed}")
+    endif()
+  endforeach()
+  return()
+endif()
+
+if(DEFINED CPACK_TEMPORARY_DIRECTORY)
+  # The install makes folders as mkdir does, under the builder's umask: 077 would leave them
+  # rwx------ in the package. The files have their modes from install() already.
+  file(CHMOD_RECURSE "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  return()
+endif()
 
 # Every time stamp in a package is the source's date: SOURCE_DATE_EPOCH where the caller sets it,
 # else the date of the newest entry of the Debian changelog, which a release tarball carries as a
 # clone does (git's history it does not).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(changelog "${CPACK_GRADE_REPORT_SOURCE_DIR}/packaging/deb/changelog")
-  find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
-  if(NOT DPKG_PARSECHANGELOG)
-    message(FATAL_ERROR "Every time stamp in the package is the date of the newest entry of "
-      "${changelog}, which dpkg-parsechangelog reads: install it (apt-get install dpkg-dev), or "
-      "set SOURCE_DATE_EPOCH to the seconds since 1970 that the time stamps are to take.")
-  endif()
-  execute_process(COMMAND "${DPKG_PARSECHANGELOG}" -l "${changelog}" -S Timestamp
+  execute_process(COMMAND dpkg-parsechangelog -l "${changelog}" -S Timestamp
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_VARIABLE error RESULT_VARIABLE failed)
   if(failed OR NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "dpkg-parsechangelog could not read the date of the newest entry of "
-      "${changelog}, which every time stamp in the package takes: ${error}")
+    message(FATAL_ERROR "Every time stamp in the package is the date of the newest entry of "
+      "${changelog}, which dpkg-parsechangelog (apt-get install dpkg-dev) could not read: "
+      "${failed} ${error}. SOURCE_DATE_EPOCH, set to seconds since 1970, would stand for it.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
@@ -34,17 +64,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   endforeach()
 endif()
 
-# CPack installs the files to pack in a working folder under its output folder, dist/ in the
-# source, and two of its steps go wrong on that folder's path. Its archive writers convert the
-# path through the locale to read each file, which fails for a letter outside ASCII in the C
-# locale, and for bytes of another encoding (a folder named in EUC-KR, in a UTF-8 locale). And it
-# finds the files with a pattern made from the path, in which brackets stand for other letters,
-# so that it packs none. Where the path holds more than plain characters, CPack works through a
-# link to the output folder whose own path is plain, in a folder of its own in the system's
-# temporary folder. CPack copies the package out through the link after the last script of ours,
-# so the link stays until the next run, which removes it: each run locks its folder until cpack
-# ends, and removes the folders of earlier runs, of the same user, that no cpack holds.
-# Native Windows paths reach the archive writers unconverted, and a link there needs rights.
+# CPack works in a folder under dist/, and goes wrong on its path: its archive writers convert it
+# through the locale (a letter outside ASCII fails in the C locale, as do EUC-KR bytes in a UTF-8
+# one), and it finds the files with a pattern made from it, in which brackets stand for other
+# letters, so that it packs none and reports success. Where the path holds more than plain
+# characters, CPack works through a link to dist/ in a folder of the temporary folder's. It copies
+# the package out through the link after the last step here, so each run locks its folder until
+# cpack ends and removes the same user's earlier ones that no cpack holds. Native Windows paths
+# reach the archive writers unconverted, and a link there needs rights.
 set(plain_path "^[-A-Za-z0-9_./+,=@% ]*$")
 if(CMAKE_HOST_UNIX AND NOT CPACK_PACKAGE_DIRECTORY MATCHES "${plain_path}")
   # A temporary folder whose own path is not plain will not do: the system's will.
