@@ -8,7 +8,13 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# reprotest, interrupted, may leave its disorderfs mounted in the work folder.
+cleanup() {
+    awk -v work="$work/" 'index($2, work) == 1 && $3 ~ /^fuse/ { print $2 }' /proc/mounts |
+        xargs -r -n 1 fusermount -uz
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"

@@ -101,6 +101,45 @@ readme_code() {
     echo "${found[0]}"
 }
 
+# The lines of the README, and the guide's release tarball line, that a walk of the README runs,
+# as assignments for it to source: read on the host, before any machine is made, they fail at the
+# first that is missing. Usage: readme_lines README GUIDE
+readme_lines() {
+    local requirements_line unpack_line tarball_line run_line keep_line test_line skips_line \
+        install_line man_line removal_line list_line deb_requirements_line deb_line \
+        deb_install_line purge_line windows_requirements_line windows_line zip_name packages_cmake
+    requirements_line=$(readme_command "$1" Requirements)
+    unpack_line=$(readme_code "$1" Requirements "tar -xf grade-report-*.tar.gz && cd grade-report-*")
+    tarball_line=$(readme_code "$2" "Making a release" "git archive *")
+    run_line=$(readme_command "$1" "Build and run")
+    keep_line=$(readme_code "$1" "Build and run" "./build/grade-report > *")
+    test_line=$(readme_command "$1" "Build and test")
+    skips_line=$(readme_code "$1" "Build and test" "(cd build && ctest -V)")
+    install_line=$(readme_command "$1" Install)
+    man_line=$(readme_code "$1" Install "apt-get install man-db")
+    removal_line=$(readme_command "$1" Install 2)
+    list_line=$(readme_code "$1" Install "rm -f build/install_manifest.txt")
+    deb_requirements_line=$(readme_command "$1" "The Debian package" 1)
+    deb_line=$(readme_command "$1" "The Debian package" 2)
+    deb_install_line=$(readme_command "$1" "The Debian package" 3)
+    purge_line=$(readme_code "$1" "The Debian package" "apt-get purge grade-report")
+    windows_requirements_line=$(readme_code "$1" "The Windows zip" "apt-get install *mingw*")
+    windows_line=$(readme_code "$1" "The Windows zip" "cmake --workflow --preset win32")
+    zip_name=$(readme_code "$1" "The Windows zip" "dist/grade-report-*-win32.zip")
+    packages_cmake=$(presets_cmake)
+    declare -p requirements_line unpack_line tarball_line run_line keep_line test_line skips_line \
+        install_line man_line removal_line list_line deb_requirements_line deb_line \
+        deb_install_line purge_line windows_requirements_line windows_line zip_name packages_cmake
+}
+
+# Fails unless two files, not one, both there and not empty, are the same bytes.
+# Usage: same_bytes WHAT FILE FILE
+same_bytes() {
+    [[ -s $2 && -s $3 && $(realpath -- "$2") != "$(realpath -- "$3")" ]] ||
+        fail "$1: '$2' and '$3' are not two files to compare"
+    cmp -- "$2" "$3" || fail "$1: they differ"
+}
+
 # Whether a log ends with the report as the README's build-and-run line shows it, in UTF-8.
 # Usage: shows_report LOG
 shows_report() {
@@ -125,11 +164,12 @@ skips_no_test() {
 # Usage: holds FOLDER
 holds() { (cd "$1" && find . -mindepth 1 -printf '%y %m %u:%g %p %l\n' | sort); }
 # Fails unless FOLDER holds all that it held before an install (HELD, as holds gave it), as it
-# was, and beside it only folders, which the install made, and prints those.
-# Usage: kept_only HELD FOLDER
+# was, and beside it only folders, which the install made, and prints those. NOW, where given,
+# is what holds gave for it since.
+# Usage: kept_only HELD FOLDER [NOW]
 kept_only() {
-    local now lost new left
-    now=$(holds "$2")
+    local now=${3-} lost new left
+    if (($# < 3)); then now=$(holds "$2"); fi
     lost=$(comm -23 <(echo "$1") <(echo "$now"))
     new=$(comm -13 <(echo "$1") <(echo "$now"))
     left=$(grep -v '^d ' <<<"$new" || true)

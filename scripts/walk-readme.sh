@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Walks the README, in its order, as root of the fresh machine that it runs in, from the clone in
-# the home of the user newcomer that holds it: newcomer runs the user's lines, and root's run as
-# root (KIND own, the checking machine's release) or with sudo (other). On another architecture
-# the test line alone runs, warnings fatal (native), or under an emulator (emulated).
+# the home of the user newcomer that holds it, with the lines that check-fresh-machine.sh read
+# and put in /root/readme-lines.sh: newcomer runs the user's lines, and root's run as root (KIND
+# own, the checking machine's release) or with sudo (other). On another architecture the test
+# line alone runs, warnings fatal (native), or under an emulator (emulated). Each step that it
+# finishes goes into /root/walk/steps, with its user, and "whole" at the end.
 # Usage: walk-readme.sh KIND CMAKE RELEASE LIBC (the checking machine's versions of CMake, Debian
 # and libc6)
 set -euo pipefail
@@ -13,8 +15,6 @@ clone=$(cd "$(dirname "$0")/.." && pwd)
 kind=$1 host_cmake=$2 host_release=$3 host_libc=$4
 user=newcomer
 home=/home/$user
-readme="$clone/README.md"
-guide="$clone/docs/maintaining.md"
 golden="$clone/tests/data/transcript.golden"
 logs=/root/walk
 mkdir -p "$logs"
@@ -22,24 +22,9 @@ release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 script_name="walk-readme, $release $(dpkg --print-architecture)"
 started=$SECONDS
 
-requirements_line=$(readme_command "$readme" Requirements)
-unpack_line=$(readme_code "$readme" Requirements "tar -xf grade-report-*.tar.gz && cd grade-report-*")
-tarball_line=$(readme_code "$guide" "Making a release" "git archive *")
-run_line=$(readme_command "$readme" "Build and run")
-keep_line=$(readme_code "$readme" "Build and run" "./build/grade-report > *")
-test_line=$(readme_command "$readme" "Build and test")
-skips_line=$(readme_code "$readme" "Build and test" "(cd build && ctest -V)")
-install_line=$(readme_command "$readme" Install)
-man_line=$(readme_code "$readme" Install "apt-get install man-db")
-removal_line=$(readme_command "$readme" Install 2)
-list_line=$(readme_code "$readme" Install "rm -f build/install_manifest.txt")
-deb_requirements_line=$(readme_command "$readme" "The Debian package" 1)
-deb_line=$(readme_command "$readme" "The Debian package" 2)
-deb_install_line=$(readme_command "$readme" "The Debian package" 3)
-purge_line=$(readme_code "$readme" "The Debian package" "apt-get purge grade-report")
-windows_requirements_line=$(readme_code "$readme" "The Windows zip" "apt-get install *mingw*")
-windows_line=$(readme_code "$readme" "The Windows zip" "cmake --workflow --preset win32")
-zip_name=$(readme_code "$readme" "The Windows zip" "dist/grade-report-*-win32.zip")
+# The README's lines, as the host read them.
+# shellcheck source=/dev/null
+. /root/readme-lines.sh
 
 # A login shell of WHO, in FOLDER, runs a line. Usage: as WHO FOLDER LINE
 as() { runuser -l "$1" -c "set -o pipefail && cd $(printf %q "$2") && $3"; }
@@ -53,6 +38,12 @@ step() {
     as "$2" "$3" "$4" <"$answers" >"$logs/$1.log" 2>&1 || status=$?
     ((status == 0)) || { cat "$logs/$1.log" && fail "$1 failed, status $status: $4"; }
     say "$1: done in $((SECONDS - step_started)) s"
+    echo "$1 $2" >>"$logs/steps"
+}
+whole() {
+    echo whole >>"$logs/steps"
+    say "passed in $((SECONDS - started)) s"
+    exit 0
 }
 # Runs a line that the README runs as root: as root, or as the user with sudo before each apt-get
 # of the line, else before the line. Usage: root_step NAME FOLDER LINE [yes]
@@ -71,7 +62,6 @@ found_first() {
     local found
     found=$(as "$user" "$home" "command -v grade-report; man -w grade-report" </dev/null) || true
     [[ $found == "$1"$'\n'"$2" ]] || fail "the user's shell finds, and man, ${found:-nothing}, not $1 and $2"
-    say "the user's shell finds $1 first, and man $2"
 }
 
 # Root's lines run as root on the checking machine's release, and under qemu-user, where a program
@@ -85,17 +75,14 @@ say "on $(sed -n 's/^PRETTY_NAME=//p' /etc/os-release)"
 root_step requirements "$home" "$requirements_line" yes
 
 if [[ $kind == native || $kind == emulated ]]; then
+    # The host holds this build's log and cache to no test skipped, but under an emulator, and
+    # to warnings fatal and none given.
     step build-and-test "$user" "$clone" "export CXXFLAGS=-Werror && $test_line"
-    if [[ $kind == native ]]; then
-        skips_no_test "$logs/build-and-test.log" || fail "tests were skipped"
-        say "no warning, $(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
-    else
-        say "no warning, $(grep 'tests passed' "$logs/build-and-test.log"); under the emulator, these skip:"
+    if [[ $kind == emulated ]]; then
         step why-skipped "$user" "$clone" "$skips_line"
         grep -A1 ': Skipped$' "$logs/why-skipped.log" | grep -v -e '^--$' -e ': Skipped$' || true
     fi
-    say "passed in $((SECONDS - started)) s"
-    exit
+    whole
 fi
 
 # A user who made their locale the usual way, which keeps it in the locale archive, and set it
@@ -107,19 +94,15 @@ if [[ $kind == own ]]; then
     shell_locale=$(as "$user" "$home" 'echo "$LC_ALL $LANGUAGE $(locale charmap 2>&1)"' </dev/null)
     [[ $shell_locale == "en_US.UTF-8 en_US:en UTF-8" ]] ||
         fail "the user's shell is not in en_US.UTF-8 with LANGUAGE=en_US:en: $shell_locale"
-    say "$user's shell has LC_ALL=en_US.UTF-8 LANGUAGE=en_US:en, made with locale-gen"
 fi
 
 step build-and-run "$user" "$clone" "$run_line"
 shows_report "$logs/build-and-run.log" || fail "the build-and-run line does not show the report"
 step build-and-test "$user" "$clone" "$test_line"
-skips_no_test "$logs/build-and-test.log" || fail "tests were skipped"
-say "$(grep 'tests passed' "$logs/build-and-test.log"), none skipped"
 step why-skipped "$user" "$clone" "$skips_line"
 step source-status "$user" "$clone" "git status --porcelain --ignored"
 [[ $(cat "$logs/source-status.log") == '!! build/' ]] ||
     fail "the README's lines left in the source:"$'\n'"$(cat "$logs/source-status.log")"
-say "the build and the tests leave nothing in the source but build/"
 
 # Beside files that git does not track, the report kept as the README suggests and a folder, the
 # tarball that the guide's release steps make holds the files that git tracks, the same bytes each
@@ -131,18 +114,17 @@ tarballs=("$clone"/grade-report-*.tar.gz)
 tarball="$home/$(basename "${tarballs[0]}")"
 mv "${tarballs[0]}" "$tarball"
 step release-tarball-again "$user" "$clone" "$tarball_line"
-cmp "$tarball" "${tarballs[0]}" || fail "the tarball line made different bytes the second time"
+same_bytes "the tarball line, run twice" "$tarball" "${tarballs[0]}"
 folder=$(basename "$tarball" .tar.gz)
 step tracked "$user" "$clone" "git ls-tree -r --name-only HEAD"
 tar -tzf "$tarball" | sed -n "s|^$folder/\(.*[^/]\)$|\1|p" | sort >"$logs/in-tarball"
 diff "$logs/in-tarball" <(sort "$logs/tracked.log") ||
     fail "the release tarball does not hold exactly the files that git tracks (<: only in it)"
-say "$(basename "$tarball") holds the $(wc -l <"$logs/tracked.log") files that git tracks, the same bytes twice"
 # git before 2.38 compressed with gzip, and since with zlib: check-fresh-machine.sh compares the
 # tar within on every release.
-say "the tar in the release tarball is $(zcat "$tarball" | sha256sum | cut -d' ' -f1)"
+zcat "$tarball" | sha256sum | cut -d' ' -f1 >"$logs/tar"
 
-held=$(holds /usr/local)
+# The host holds /usr/local after the walk to what it held before.
 root_step cmake-install "$clone" "$install_line"
 grep -qx /usr/local/bin/grade-report "$clone/build/install_manifest.txt" ||
     fail "the install's list does not name /usr/local/bin/grade-report"
@@ -150,9 +132,6 @@ root_step man-db "$home" "$man_line" yes
 # Debian's /usr/local/man leads to /usr/local/share/man.
 found_first /usr/local/bin/grade-report /usr/local/man/man1/grade-report.1
 root_step removal "$clone" "$removal_line"
-new_folders=$(kept_only "$held" /usr/local)
-say "none of the $(grep -c '' "$clone/build/install_manifest.txt") installed files remain; all that /usr/local" \
-    "held is as it was, beside the empty folders that the install made: ${new_folders//$'\n'/ }"
 root_step removal-again "$clone" "$removal_line"
 # Once root has removed its install and its list, the tree's owner installs in a prefix of their
 # own, and removes that install.
@@ -161,19 +140,16 @@ step own-install "$user" "$clone" "$install_line --prefix ~/.local"
 [[ -x $home/.local/bin/grade-report ]] || fail "the user's install wrote no ~/.local/bin/grade-report"
 step own-removal "$user" "$clone" "$removal_line"
 [[ ! -e $home/.local/bin/grade-report ]] || fail "the user's removal left ~/.local/bin/grade-report"
-say "after root's removal of its install and list, $user installs in ~/.local, and removes it"
 
 cmake_version=$(cmake_version)
 # Added to another project, on a CMake older than the checking machine's, which CI checks so.
 if dpkg --compare-versions "$cmake_version" lt "$host_cmake"; then
     step cmake-project "$user" "$clone" "bash scripts/check-cmake-project.sh"
 fi
-presets_cmake=$(presets_cmake)
-if ! dpkg --compare-versions "$cmake_version" ge "$presets_cmake"; then
-    say "NOT making the packages: the README's presets need CMake $presets_cmake, and $release" \
+if ! dpkg --compare-versions "$cmake_version" ge "$packages_cmake"; then
+    say "NOT making the packages: the README's presets need CMake $packages_cmake, and $release" \
         "has $cmake_version"
-    say "passed in $((SECONDS - started)) s"
-    exit
+    whole
 fi
 
 root_step package-requirements "$home" "$deb_requirements_line" yes
@@ -183,16 +159,14 @@ debs=("$clone"/dist/grade-report_*.deb)
 from_tarball=("$home/$folder"/dist/grade-report_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} && ${#from_tarball[@]} -eq 1 && -f ${from_tarball[0]} ]] ||
     fail "the deb preset did not leave one package in each dist/"
-cmp "${debs[0]}" "${from_tarball[0]}" || fail "the packages made in the clone and from the tarball differ"
-say "the package made in the clone and from the tarball are the same $(wc -c <"${debs[0]}") bytes"
+same_bytes "the packages made in the clone and from the tarball" "${debs[0]}" "${from_tarball[0]}"
 # check-reproducible.sh proves this on the checking machine's release, with its CMake.
 if [[ $kind == other ]]; then
     mapfile -t exported < <(exported_build_variables)
     cp "${debs[0]}" "$logs/package.deb"
     step package-from-a-shell-that-exports "$user" "$clone" \
         "rm -rf build-deb && export $(printf '%q ' "${exported[@]}")&& $deb_line"
-    cmp "$logs/package.deb" "${debs[0]}" || fail "the package made from a shell that exports ${exported[*]} differs"
-    say "the same bytes from a shell that exports ${exported[*]}"
+    same_bytes "the package made from a shell that exports ${exported[*]}" "$logs/package.deb" "${debs[0]}"
 fi
 
 # Over a package whose version named a commit after 1.0.0, which packages had before they took
@@ -202,7 +176,9 @@ package=$(dpkg-deb -f "${debs[0]}" Package)
 dpkg-deb -R "${debs[0]}" "$logs/old"
 sed -i "s/^Version: .*/Version: $commit_version/" "$logs/old/DEBIAN/control"
 dpkg-deb --root-owner-group -b "$logs/old" "$logs/old.deb" >/dev/null
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$logs/old.deb" >/dev/null
+step old-package root / "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $logs/old.deb"
+[[ $(dpkg-query -W -f='${Version}' "$package") == "$commit_version" ]] ||
+    fail "$package $commit_version is not installed before the README's line"
 root_step package-install "$clone" "$deb_install_line"
 version=$(dpkg-query -W -f='${Version}' "$package")
 [[ $version == "$(dpkg-deb -f "${debs[0]}" Version)" ]] || fail "after the README's line, $package $version is installed"
@@ -210,7 +186,6 @@ status=0
 as "$user" "$home" /usr/bin/grade-report </dev/null >"$logs/installed.out" 2>&1 || status=$?
 [[ $status -eq 0 ]] || fail "the installed /usr/bin/grade-report exited with status $status"
 cmp "$logs/installed.out" "$golden" || fail "the installed /usr/bin/grade-report does not write the golden transcript"
-say "it replaced $commit_version with $version; the installed /usr/bin/grade-report writes the golden transcript"
 # Beside the package, a CMake install comes first until it is removed.
 root_step cmake-install-beside "$clone" "$install_line"
 found_first /usr/local/bin/grade-report /usr/local/man/man1/grade-report.1
@@ -227,14 +202,14 @@ later=("$clone"/dist/grade-report_*.deb)
 root_step package-reinstall "$clone" "$deb_install_line" yes
 zcat /usr/share/doc/grade-report/README.md.gz | cmp -s - "$clone/README.md" ||
     fail "after the later commit's package, the installed README is not the later commit's"
-say "the later commit's package of the same version, $(dpkg-deb -f "${later[0]}" Version), replaced the installed one"
 package_files "${later[0]}" >"$logs/package-files"
+# The files of the package that are there, as files or links: before the purge, every one.
+there() { while read -r file; do if [[ -e $file || -L $file ]]; then echo "$file"; fi; done <"$logs/package-files"; }
+[[ -s $logs/package-files && $(there) == "$(cat "$logs/package-files")" ]] ||
+    fail "before the purge, the package's files are not all there:"$'\n'"$(there)"
 root_step package-purge "$clone" "$purge_line" yes
-while read -r file; do
-    [[ ! -e $file && ! -L $file ]] || fail "$file remains after the purge"
-done <"$logs/package-files"
+[[ -z $(there) ]] || fail "after the purge these remain:"$'\n'"$(there)"
 [[ ! -e /usr/share/doc/grade-report ]] || fail "/usr/share/doc/grade-report remains after the purge"
-say "none of the package's $(wc -l <"$logs/package-files") files remain"
 
 # The package made on the checking machine's release is checked there by check-deb.sh, and the
 # Windows zip made there is checked by check-windows.sh.
@@ -244,12 +219,10 @@ if [[ $kind == other ]]; then
     if [[ $host_release == 12 && $(. /etc/os-release && echo "$VERSION_ID") == 13 ]]; then
         dpkg --compare-versions "$floor" gt "$host_libc" ||
             fail "the package made on Debian 13 depends on libc6 (>= $floor), which Debian 12's $host_libc satisfies"
-        say "the package made here depends on libc6 (>= $floor), newer than Debian 12's $host_libc"
     fi
 else
     root_step windows-requirements "$home" "$windows_requirements_line" yes
     step windows-zip "$user" "$clone" "$windows_line"
     [[ -f $clone/$zip_name ]] || fail "the win32 preset made no $zip_name"
-    say "the win32 preset made $zip_name"
 fi
-say "passed in $((SECONDS - started)) s"
+whole
