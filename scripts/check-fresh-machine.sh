@@ -185,7 +185,8 @@ for suite in "${suites[@]}"; do
     out=$work/$suite kind=${kind_of[$suite]} packages=no project=no
     printf '\n--- %s\n' "$suite"
     cat "$out/walk.log" 2>/dev/null || grep '^E: ' "$work/$suite.mmdebstrap.log" || true
-    read -r version architecture cmake 2>/dev/null <"$out/machine" || version="no machine"
+    version="no machine" architecture='' cmake=''
+    read -r version architecture cmake 2>/dev/null <"$out/machine" || true
     wanted="${number_of[$suite]:-$version} ${architecture_of[$suite]}"
     if [[ "$version $architecture" != "$wanted" ]]; then
         problems+=("$suite: the machine is Debian $version $architecture, not $wanted") && continue
@@ -201,7 +202,10 @@ for suite in "${suites[@]}"; do
         problems+=("$suite: step $((i + 1)) of its walk was '${got[i]:-none}', not '${want[i]:-none}'${why:+: $why}")
         continue
     fi
-    if [[ $kind != emulated ]] && ! skips_no_test "$out/build-and-test.log" 2>/dev/null; then
+    # The logs below are read only where the walk's copied test log shows every test passed.
+    if ! grep -q ' tests passed, 0 tests failed out of [1-9]' "$out/build-and-test.log" 2>/dev/null; then
+        problems+=("$suite: its test line's log, copied out, does not show the tests passed")
+    elif [[ $kind != emulated ]] && ! skips_no_test "$out/build-and-test.log" 2>/dev/null; then
         problems+=("$suite: tests were skipped")
     fi
     if [[ $kind == native || $kind == emulated ]] && { ! grep -qx 'CMAKE_CXX_FLAGS:STRING=-Werror' \
